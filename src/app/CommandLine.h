@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Endpoints.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace app {
+
+struct Options {
+    bool print = false;
+    bool json = false;
+    platform::Endpoints endpoints;
+};
+
+struct ParsedCommandLine {
+    enum class Outcome { Run, ExitOk, ExitUsage };
+    Outcome outcome = Outcome::Run;
+    Options options;
+    QString message; // usage, version or the reason the arguments were refused
+};
+
+// Parses the arguments (argv[0] first). Unknown options and malformed addresses are refused
+// with a usage message (exit status 2).
+ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+} // namespace app

@@ -1,0 +1,58 @@
+#include "app/Main.h"
+
+#include "app/CommandLine.h"
+#include "app/PrintMode.h"
+#include "app/TrayApp.h"
+#include "platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+void write(FILE* stream, const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int runPrint(int argc, char** argv, const Options& options) {
+    QCoreApplication application(argc, argv);
+    // Scripts read stdout and one clear line on stderr; the stores' own log lines stay quiet.
+    QLoggingCategory::setFilterRules(QStringLiteral("pricelark.*=false"));
+    const PrintResult result = runPrintMode(options, platform::appSettings());
+    write(stdout, result.out);
+    write(stderr, result.err);
+    return result.exitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setOrganizationName(QStringLiteral("Pricelark"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pricelark"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    switch (parsed.outcome) {
+    case ParsedCommandLine::Outcome::ExitOk:
+        write(stdout, parsed.message.toUtf8());
+        return 0;
+    case ParsedCommandLine::Outcome::ExitUsage:
+        write(stderr, parsed.message.toUtf8());
+        return 2;
+    case ParsedCommandLine::Outcome::Run:
+        break;
+    }
+    if (parsed.options.print)
+        return runPrint(argc, argv, parsed.options);
+    return runTray(argc, argv, parsed.options);
+}
+
+} // namespace app

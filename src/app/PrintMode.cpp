@@ -1,0 +1,105 @@
+#include "app/PrintMode.h"
+
+#include "app/StatusLabel.h"
+#include "catalogue/ModelStore.h"
+#include "config/ConfigStore.h"
+#include "platform/Http.h"
+#include "tracking/Pins.h"
+#include "tracking/Prefs.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+namespace app {
+
+namespace {
+
+QJsonArray toJsonArray(const QList<AIModel>& models) {
+    QJsonArray array;
+    for (const AIModel& m : models)
+        array.append(modelToJson(m));
+    return array;
+}
+
+QString priceText(double price) {
+    return price > 0 ? QString::asprintf("$%.2f", price) : QStringLiteral("free");
+}
+
+QString contextText(const std::optional<qint64>& context) {
+    if (!context)
+        return QStringLiteral("—");
+    if (*context >= 1'000'000)
+        return QString::asprintf("%.1fM", double(*context) / 1e6);
+    if (*context >= 1000)
+        return QStringLiteral("%1k").arg(*context / 1000);
+    return QString::number(*context);
+}
+
+} // namespace
+
+QByteArray printAsJson(const QString& label, const QList<AIModel>& models,
+                       const QList<AIModel>& newModels) {
+    const QJsonObject root{
+        {QStringLiteral("label"), label},
+        {QStringLiteral("models"), toJsonArray(models)},
+        {QStringLiteral("newModels"), toJsonArray(newModels)},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray printAsText(const QString& label, const QList<AIModel>& models,
+                       const QList<AIModel>& newModels) {
+    QString text = label + QLatin1Char('\n');
+    const auto line = [&](int rank, const AIModel& m) {
+        text += QStringLiteral("%1  %2 %3 %4  %5 / %6  %7 ctx\n")
+                    .arg(rank, 2)
+                    .arg(shortName(m.name).left(28), -28)
+                    .arg(m.tier.value_or(QStringLiteral("—")).toUpper(), -8)
+                    .arg(priceText(m.blendedPrice), 8)
+                    .arg(priceText(m.inputPrice), 8)
+                    .arg(priceText(m.outputPrice), -8)
+                    .arg(contextText(m.context));
+    };
+    int rank = 0;
+    for (const AIModel& m : models)
+        line(++rank, m);
+    if (!newModels.isEmpty()) {
+        text += QStringLiteral("\nRecently added\n");
+        rank = 0;
+        for (const AIModel& m : newModels)
+            line(++rank, m);
+    }
+    return text.toUtf8();
+}
+
+PrintResult runPrintMode(const Options& options, QSettings& settings) {
+    platform::HttpClient& http = platform::HttpClient::shared();
+    ConfigStore config(settings, http, options.endpoints.config, platform::systemClock(),
+                       ConfigStore::Persistence::ReadOnly);
+    ModelStore store(http, options.endpoints.catalogue,
+                     [&config] { return config.config().curatedModels; });
+
+    QEventLoop loop;
+    config.refresh([&] { store.refresh([&] { loop.quit(); }); });
+    loop.exec();
+
+    PrintResult result;
+    if (store.lastError()) {
+        result.exitCode = 1;
+        result.err = QStringLiteral("pricelark: cannot load the catalogue from %1: %2\n")
+                         .arg(options.endpoints.catalogue.toDisplayString(), *store.lastError())
+                         .toUtf8();
+        return result;
+    }
+    Prefs prefs(settings);
+    Pins pins(settings);
+    const QString label = statusLabel(prefs.titleStyle(), pins.ids(), store.models());
+    result.out = options.json ? printAsJson(label, store.models(), store.newModels())
+                              : printAsText(label, store.models(), store.newModels());
+    return result;
+}
+
+} // namespace app

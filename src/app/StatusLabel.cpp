@@ -1,0 +1,48 @@
+#include "app/StatusLabel.h"
+
+namespace app {
+
+const AIModel* labelModel(const QList<AIModel>& models, const QSet<QString>& pinnedIds) {
+    for (const AIModel& m : models) {
+        if (pinnedIds.contains(m.id))
+            return &m;
+    }
+    // The first highest score, absent counting as 0: what a stable sort by score puts first.
+    const AIModel* top = nullptr;
+    for (const AIModel& m : models) {
+        if (!top || m.score.value_or(0) > top->score.value_or(0))
+            top = &m;
+    }
+    return top;
+}
+
+QString labelPriceText(const AIModel& model) {
+    if (model.blendedPrice > 0)
+        return QString::asprintf("$%.0f", model.blendedPrice);
+    return QStringLiteral("free");
+}
+
+QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,
+                    const QList<AIModel>& models) {
+    if (titleStyle == QLatin1String("iconOnly"))
+        return iconOnlyTitle;
+    const AIModel* model = labelModel(models, pinnedIds);
+    if (!model)
+        return titleWithoutModel;
+    const QString prefix = QStringLiteral("✦ ");
+    if (titleStyle == QLatin1String("name"))
+        return prefix + shortName(model->name);
+    if (titleStyle == QLatin1String("cheapest")) {
+        const AIModel* cheapest = nullptr;
+        for (const AIModel& m : models) {
+            if (m.blendedPrice > 0 && (!cheapest || m.blendedPrice < cheapest->blendedPrice))
+                cheapest = &m;
+        }
+        if (!cheapest)
+            return prefix + shortName(model->name);
+        return prefix + shortName(cheapest->name) + QLatin1Char(' ') + labelPriceText(*cheapest);
+    }
+    return prefix + shortName(model->name) + QLatin1Char(' ') + labelPriceText(*model);
+}
+
+} // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "catalogue/AIModel.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace app {
+
+inline const QString titleWithoutModel = QStringLiteral("✦ Lumenrow");
+inline const QString iconOnlyTitle = QStringLiteral("✦");
+
+// The model the label talks about: the first pinned one in list order, else the top scorer.
+// Null when `models` is empty.
+const AIModel* labelModel(const QList<AIModel>& models, const QSet<QString>& pinnedIds);
+
+// "$6" for a blended price above zero (printf rounding, no decimals), otherwise "free".
+QString labelPriceText(const AIModel& model);
+
+// The status item's title for a title style ("name+price", "name", "cheapest", "iconOnly";
+// anything else reads as "name+price").
+QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,
+                    const QList<AIModel>& models);
+
+} // namespace app

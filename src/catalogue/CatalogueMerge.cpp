@@ -1,0 +1,92 @@
+#include "catalogue/CatalogueMerge.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace catalogue {
+
+std::optional<qsizetype> fuzzyMatch(const QString& curatedId, const QList<ORModel>& catalogue) {
+    const QStringList pieces = curatedId.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (pieces.size() != 2)
+        return std::nullopt;
+    const QString prefix = pieces.at(0) + QLatin1Char('/');
+    const QString family = pieces.at(1).section(QLatin1Char('-'), 0, 0);
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        const QString& id = catalogue.at(i).id;
+        if (id.startsWith(prefix) && id.contains(family))
+            return i;
+    }
+    return std::nullopt;
+}
+
+QList<AIModel> mergeCurated(const QList<ORModel>& catalogue, const QList<CuratedModel>& curated) {
+    // The first of duplicate catalogue ids wins, the same entry a family match would find.
+    QHash<QString, qsizetype> byId;
+    byId.reserve(catalogue.size());
+    for (qsizetype i = 0; i < catalogue.size(); ++i)
+        if (!byId.contains(catalogue.at(i).id))
+            byId.insert(catalogue.at(i).id, i);
+
+    QList<AIModel> models;
+    QSet<QString> listed;
+    for (const CuratedModel& meta : curated) {
+        std::optional<qsizetype> found;
+        if (const auto it = byId.constFind(meta.id); it != byId.constEnd())
+            found = *it;
+        else
+            found = fuzzyMatch(meta.id, catalogue);
+        if (!found)
+            continue;
+        const ORModel& raw = catalogue.at(*found);
+        if (listed.contains(raw.id))
+            continue;
+        listed.insert(raw.id);
+        models.append(makeModel(raw, &meta, false));
+    }
+    return models;
+}
+
+bool isVariantId(const QString& id) {
+    static const QRegularExpression variant(
+        QStringLiteral(":free$|:nitro$|:extended$|:beta$|:online$|^openrouter\\/"),
+        QRegularExpression::CaseInsensitiveOption);
+    return variant.match(id).hasMatch();
+}
+
+QList<AIModel> findNewModels(const QList<ORModel>& catalogue, const QDateTime& now) {
+    const double cutoff = double(now.toMSecsSinceEpoch()) / 1000.0 - newModelWindowSeconds;
+    QList<const ORModel*> candidates;
+    for (const ORModel& entry : catalogue) {
+        if (entry.created.value_or(0) > cutoff && !isVariantId(entry.id))
+            candidates.append(&entry);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto* a, const auto* b) {
+        return a->created.value_or(0) > b->created.value_or(0);
+    });
+
+    QList<AIModel> models;
+    QSet<QString> baseIds;
+    for (const ORModel* entry : candidates) {
+        if (models.size() == newModelCap)
+            break;
+        const QString base = entry->id.section(QLatin1Char(':'), 0, 0);
+        if (baseIds.contains(base))
+            continue;
+        baseIds.insert(base);
+        models.append(makeModel(*entry, nullptr, true));
+    }
+    return models;
+}
+
+QList<AIModel> topByScore(const QList<AIModel>& models) {
+    QList<AIModel> sorted = models;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const AIModel& a, const AIModel& b) {
+        return a.score.value_or(0) > b.score.value_or(0);
+    });
+    return sorted;
+}
+
+} // namespace catalogue

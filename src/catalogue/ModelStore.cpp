@@ -1,0 +1,115 @@
+#include "catalogue/ModelStore.h"
+
+#include "catalogue/CatalogueMerge.h"
+#include "catalogue/CatalogueWire.h"
+#include "platform/Http.h"
+#include "platform/Logging.h"
+
+ModelStore::ModelStore(platform::HttpClient& http, QUrl catalogueUrl, CuratedSource curated,
+                       platform::Clock clock, QObject* parent)
+    : QObject(parent)
+    , m_http(http)
+    , m_url(std::move(catalogueUrl))
+    , m_curated(std::move(curated))
+    , m_clock(std::move(clock)) {}
+
+QList<AIModel> ModelStore::topByScore() const {
+    return catalogue::topByScore(m_models);
+}
+
+void ModelStore::refresh(std::function<void()> completion) {
+    const quint64 sequence = ++m_started;
+    setInFlight(m_inFlight + 1);
+    platform::HttpOptions options;
+    options.timeout = requestTimeout;
+    options.maxBodyBytes = maxBodyBytes;
+    m_http.send(m_url, options, this,
+                [this, sequence, completion = std::move(completion)](const auto& result) {
+                    // The status code is not looked at: an error page fails as a document.
+                    if (result.failed())
+                        finish(sequence, nullptr, result.transportError);
+                    else
+                        finish(sequence, &result.body, QString());
+                    setInFlight(m_inFlight - 1);
+                    if (completion)
+                        completion();
+                });
+}
+
+void ModelStore::finish(quint64 sequence, const QByteArray* body, const QString& error) {
+    // Data from a fetch that began before the one already on show is older than it.
+    const bool stale = sequence < m_published;
+    QString why = error;
+    std::optional<QList<ORModel>> catalogue;
+    if (body) {
+        auto decoded = decodeCatalogue(*body);
+        if (decoded)
+            catalogue = std::move(decoded).value();
+        else
+            why = decoded.error();
+    }
+    if (stale) {
+        qCDebug(lcCatalogue) << "Dropped a catalogue response older than the data on show";
+        return;
+    }
+    if (!catalogue) {
+        qCWarning(lcCatalogue).noquote() << "Fetch error:" << why;
+        m_lastError = why;
+        emit lastErrorChanged();
+        return;
+    }
+    const QList<CuratedModel> curated = m_curated ? m_curated() : QList<CuratedModel>();
+    m_published = sequence;
+    publish(catalogue::mergeCurated(*catalogue, curated),
+            catalogue::findNewModels(*catalogue, m_clock()), *catalogue);
+}
+
+void ModelStore::publish(QList<AIModel> models, QList<AIModel> newModels,
+                         const QList<ORModel>& catalogue) {
+    QList<AIModel> previous = std::exchange(m_models, std::move(models));
+    m_newModels = std::move(newModels);
+    m_lastFetch = m_clock();
+    const bool hadError = m_lastError.has_value();
+    m_lastError.reset();
+    emit modelsChanged();
+    emit newModelsChanged();
+    emit lastFetchChanged();
+    if (hadError)
+        emit lastErrorChanged();
+
+    if (!m_sink)
+        return;
+    CatalogueUpdate update;
+    update.models = m_models;
+    update.previousModels = std::move(previous);
+    update.catalogueIds.reserve(catalogue.size());
+    for (const ORModel& entry : catalogue) {
+        update.catalogueIds.append(entry.id);
+        if (!update.namesById.contains(entry.id))
+            update.namesById.insert(entry.id, entry.name);
+    }
+    m_sink(update);
+}
+
+void ModelStore::setInFlight(int count) {
+    const bool wasLoading = isLoading();
+    m_inFlight = count;
+    if (wasLoading != isLoading())
+        emit isLoadingChanged();
+}
+
+QVariantList ModelStore::modelMaps() const {
+    QVariantList list;
+    list.reserve(m_models.size());
+    for (const AIModel& m : m_models)
+        list.append(modelToVariantMap(m));
+    return list;
+}
+
+QVariantList ModelStore::newModelMaps() const {
+    QVariantList list;
+    list.reserve(m_newModels.size());
+    for (const AIModel& m : m_newModels)
+        list.append(modelToVariantMap(m));
+    return list;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "catalogue/AIModel.h"
+#include "config/RemoteConfig.h"
+#include "platform/Clock.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+class HttpClient;
+}
+
+// What a successful fetch hands to whoever tracks the catalogue over time (price history,
+// notifications). Published before the hand-over.
+struct CatalogueUpdate {
+    QList<AIModel> models;             // the new curated list
+    QList<AIModel> previousModels;     // the curated list published before this fetch
+    QStringList catalogueIds;          // every catalogue id, in catalogue order
+    QHash<QString, QString> namesById; // one entry per id, even when the catalogue repeats one
+};
+
+// Turns the catalogue into the curated list (`models`) and the recently added list
+// (`newModels`). Owned by the app; has no timer of its own.
+class ModelStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList models READ modelMaps NOTIFY modelsChanged)
+    Q_PROPERTY(QVariantList newModels READ newModelMaps NOTIFY newModelsChanged)
+    Q_PROPERTY(QDateTime lastFetch READ lastFetch NOTIFY lastFetchChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+
+public:
+    // The curated list as the configuration holds it at the moment of each merge.
+    using CuratedSource = std::function<QList<CuratedModel>()>;
+    using UpdateSink = std::function<void(const CatalogueUpdate&)>;
+
+    // The catalogue has no time-out of its own upstream; one minute keeps a stalled server
+    // from holding `isLoading` forever.
+    static constexpr auto requestTimeout = std::chrono::seconds(60);
+    static constexpr qint64 maxBodyBytes = 16 * 1024 * 1024;
+
+    ModelStore(platform::HttpClient& http, QUrl catalogueUrl, CuratedSource curated,
+               platform::Clock clock = platform::systemClock(), QObject* parent = nullptr);
+
+    // Called after each successful fetch that gets published, once the new lists are out.
+    void setUpdateSink(UpdateSink sink) { m_sink = std::move(sink); }
+
+    const QList<AIModel>& models() const { return m_models; }
+    const QList<AIModel>& newModels() const { return m_newModels; }
+    QList<AIModel> topByScore() const;
+    QDateTime lastFetch() const { return m_lastFetch; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    bool isLoading() const { return m_inFlight > 0; }
+    QUrl catalogueUrl() const { return m_url; }
+
+    // Starts one fetch and returns at once; `completion` runs when it ends, success or not.
+    // Fetches may overlap: `isLoading` stays true until the last ends, and a response that
+    // started before the data already published is dropped rather than replacing it.
+    void refresh(std::function<void()> completion = {});
+    Q_INVOKABLE void refreshNow() { refresh(); }
+
+    QVariantList modelMaps() const;
+    QVariantList newModelMaps() const;
+
+signals:
+    void modelsChanged();
+    void newModelsChanged();
+    void lastFetchChanged();
+    void lastErrorChanged();
+    void isLoadingChanged();
+
+private:
+    void finish(quint64 sequence, const QByteArray* body, const QString& error);
+    void publish(QList<AIModel> models, QList<AIModel> newModels, const QList<ORModel>& catalogue);
+    void setInFlight(int count);
+
+    platform::HttpClient& m_http;
+    QUrl m_url;
+    CuratedSource m_curated;
+    platform::Clock m_clock;
+    UpdateSink m_sink;
+
+    QList<AIModel> m_models;
+    QList<AIModel> m_newModels;
+    QDateTime m_lastFetch;
+    std::optional<QString> m_lastError;
+
+    int m_inFlight = 0;
+    quint64 m_started = 0;   // sequence number of the latest fetch started
+    quint64 m_published = 0; // sequence number of the fetch whose data is on show
+};

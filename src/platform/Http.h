@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace platform {
+
+// What came back from one request. `transportError` is set when no answer arrived at all
+// (refused, reset, time-out, body too large); otherwise `status` holds the HTTP status code,
+// or 0 when the answer is not HTTP (a file:// or qrc: read).
+struct HttpResult {
+    QString transportError;
+    int status = 0;
+    bool isHttp = false;
+    QByteArray body;
+
+    bool failed() const { return !transportError.isEmpty(); }
+    // A good answer: HTTP 200, or a successful local read of a file:// or qrc: address.
+    bool ok() const { return !failed() && (isHttp ? status == 200 : true); }
+};
+
+struct HttpOptions {
+    std::chrono::milliseconds timeout{60000};
+    bool head = false;
+    // Bodies beyond this size are abandoned and reported as a transport error.
+    qint64 maxBodyBytes = 32 * 1024 * 1024;
+};
+
+using HttpCallback = std::function<void(const HttpResult&)>;
+
+// The app's one HTTP client: a thin layer over a QNetworkAccessManager on the main thread.
+// Requests bypass the local cache (always a fresh answer) and carry no extra headers.
+class HttpClient {
+public:
+    explicit HttpClient(QNetworkAccessManager* manager);
+
+    // Sends the request; `done` runs once on the main thread, unless `context` is destroyed
+    // first, in which case it never runs.
+    void send(const QUrl& url, const HttpOptions& options, QObject* context, HttpCallback done);
+
+    // The process-wide client over the shared QNetworkAccessManager.
+    static HttpClient& shared();
+
+private:
+    QNetworkAccessManager* m_manager;
+};
+
+} // namespace platform

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+// The outcome of decoding a document: a value, or a human-readable reason. Decoding is all or
+// nothing, so there is never a partial value.
+template <typename T> class Decoded {
+public:
+    Decoded(T value) // NOLINT(google-explicit-constructor): reads naturally at return sites
+        : m_state(std::move(value)) {}
+    static Decoded failure(QString why) { return Decoded(Error{std::move(why)}); }
+
+    bool ok() const { return std::holds_alternative<T>(m_state); }
+    explicit operator bool() const { return ok(); }
+    const T& value() const& { return std::get<T>(m_state); }
+    T&& value() && { return std::get<T>(std::move(m_state)); }
+    QString error() const { return ok() ? QString() : std::get<Error>(m_state).why; }
+
+private:
+    struct Error {
+        QString why;
+    };
+    explicit Decoded(Error e)
+        : m_state(std::move(e)) {}
+    std::variant<T, Error> m_state;
+};
+
+// Strict JSON readers. Each returns false (with a reason naming `path`) when the value is of
+// the wrong JSON type. Integers must be integral numbers that fit a signed 64-bit integer.
+class JsonReader {
+public:
+    QString error;
+
+    bool fail(const QString& path, const QString& expected) {
+        if (error.isEmpty())
+            error = QStringLiteral("%1: expected %2").arg(path, expected);
+        return false;
+    }
+
+    bool string(const QJsonObject& o, const QString& key, const QString& path, QString& out);
+    bool optionalString(const QJsonObject& o, const QString& key, const QString& path,
+                        std::optional<QString>& out);
+    bool integer(const QJsonObject& o, const QString& key, const QString& path, qint64& out);
+    bool optionalInteger(const QJsonObject& o, const QString& key, const QString& path,
+                         std::optional<qint64>& out);
+    bool number(const QJsonObject& o, const QString& key, const QString& path, double& out);
+    bool optionalNumber(const QJsonObject& o, const QString& key, const QString& path,
+                        std::optional<double>& out);
+    bool boolean(const QJsonObject& o, const QString& key, const QString& path, bool& out);
+    bool array(const QJsonObject& o, const QString& key, const QString& path, QJsonArray& out);
+    bool object(const QJsonObject& o, const QString& key, const QString& path, QJsonObject& out);
+    bool optionalObject(const QJsonObject& o, const QString& key, const QString& path,
+                        std::optional<QJsonObject>& out);
+
+    // An integral JSON number within the signed 64-bit range.
+    static std::optional<qint64> asInteger(const QJsonValue& v);
+};
+
+// "a.b[3].c" style paths for error messages.
+inline QString jsonPath(const QString& parent, const QString& key) {
+    return parent.isEmpty() ? key : parent + QLatin1Char('.') + key;
+}
+inline QString jsonPath(const QString& parent, qsizetype index) {
+    return QStringLiteral("%1[%2]").arg(parent).arg(index);
+}
+
+// Parses `bytes` as a JSON document; on failure `why` names the offset and the reason.
+std::optional<QJsonValue> parseJson(const QByteArray& bytes, QString& why);
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSettings;
+
+// The user's preferences, each bound to one settings key without prefix. Reads go to the
+// settings every time (another window may have written them); writes store at once and notify.
+class Prefs : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(
+        bool showInMenuBar READ showInMenuBar WRITE setShowInMenuBar NOTIFY showInMenuBarChanged)
+    Q_PROPERTY(int refreshIntervalMin READ refreshIntervalMin WRITE setRefreshIntervalMin NOTIFY
+                   refreshIntervalMinChanged)
+    Q_PROPERTY(
+        QString defaultFilter READ defaultFilter WRITE setDefaultFilter NOTIFY defaultFilterChanged)
+    Q_PROPERTY(QString titleStyle READ titleStyle WRITE setTitleStyle NOTIFY titleStyleChanged)
+    Q_PROPERTY(
+        bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(bool lightTheme READ lightTheme WRITE setLightTheme NOTIFY lightThemeChanged)
+
+public:
+    static inline const QString showInMenuBarKey = QStringLiteral("showInMenuBar");
+    static inline const QString refreshIntervalMinKey = QStringLiteral("refreshIntervalMin");
+    static inline const QString defaultFilterKey = QStringLiteral("defaultFilter");
+    static inline const QString titleStyleKey = QStringLiteral("titleStyle");
+    static inline const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
+    static inline const QString lightThemeKey = QStringLiteral("lightTheme");
+
+    explicit Prefs(QSettings& settings, QObject* parent = nullptr);
+    static Prefs& shared();
+
+    bool showInMenuBar() const;
+    void setShowInMenuBar(bool value);
+    int refreshIntervalMin() const;
+    void setRefreshIntervalMin(int minutes);
+    QString defaultFilter() const;
+    void setDefaultFilter(const QString& value);
+    QString titleStyle() const;
+    void setTitleStyle(const QString& value);
+    bool launchAtLogin() const;
+    void setLaunchAtLogin(bool value);
+    bool lightTheme() const;
+    void setLightTheme(bool value);
+
+signals:
+    void showInMenuBarChanged();
+    void refreshIntervalMinChanged();
+    void defaultFilterChanged();
+    void titleStyleChanged();
+    void launchAtLoginChanged();
+    void lightThemeChanged();
+
+private:
+    bool readBool(const QString& key, bool fallback) const;
+    QString readString(const QString& key, const QString& fallback) const;
+    bool write(const QString& key, const QVariant& value);
+
+    QSettings& m_settings;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testenv {
+
+// Points HOME and the XDG directories at a fresh temporary directory for the whole test
+// process, so nothing reads or writes the user's real settings or data. Call first in main
+// (PRICELARK_TEST_MAIN does).
+void isolate();
+
+// Path of a file in tests/fixtures.
+QString fixturePath(const QString& name);
+QByteArray fixture(const QString& name);
+
+} // namespace testenv
+
+// QTEST_GUILESS_MAIN with the isolated environment.
+#define PRICELARK_TEST_MAIN(TestObject)                                                            \
+    int main(int argc, char** argv) {                                                              \
+        testenv::isolate();                                                                        \
+        QCoreApplication app(argc, argv);                                                          \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
