@@ -1,0 +1,71 @@
+#include "app/StatusItemFactory.h"
+
+#include "app/TrayIconFallback.h"
+#include "platform/Logging.h"
+#include "platform/StatusNotifierItem.h"
+
+namespace app {
+
+StandInStatusItem::StandInStatusItem(const QDBusConnection& bus, QObject* parent)
+    : StatusItem(parent)
+    , m_item(new platform::StatusNotifierItem(bus, this)) {
+    relay(m_item);
+    connect(m_item, &platform::StatusNotifierItem::registeredChanged, this,
+            &StandInStatusItem::updateStandIn);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_fallback = new TrayIconFallback(this);
+        relay(m_fallback);
+    } else {
+        qCWarning(lcTray) << "Neither a status notifier watcher nor a system tray is running; "
+                             "the icon appears once a watcher starts";
+    }
+    updateStandIn();
+}
+
+StandInStatusItem::~StandInStatusItem() = default;
+
+void StandInStatusItem::setLabel(const QString& text) {
+    m_item->setLabel(text);
+    if (m_fallback)
+        m_fallback->setLabel(text);
+}
+
+QString StandInStatusItem::label() const {
+    return m_item->label();
+}
+
+void StandInStatusItem::setMenuProvider(MenuProvider provider) {
+    if (m_fallback)
+        m_fallback->setMenuProvider(provider);
+    m_item->setMenuProvider(std::move(provider));
+}
+
+void StandInStatusItem::relay(platform::StatusItem* source) {
+    connect(source, &StatusItem::activated, this, &StatusItem::activated);
+    connect(source, &StatusItem::contextMenuRequested, this, &StatusItem::contextMenuRequested);
+    connect(source, &StatusItem::menuTriggered, this, &StatusItem::menuTriggered);
+}
+
+void StandInStatusItem::updateStandIn() {
+    if (m_fallback)
+        m_fallback->setVisible(!m_item->isRegistered());
+}
+
+std::unique_ptr<platform::StatusItem> createStatusItem(QObject* parent) {
+    return createStatusItem(QDBusConnection::sessionBus(), parent);
+}
+
+std::unique_ptr<platform::StatusItem> createStatusItem(const QDBusConnection& bus,
+                                                       QObject* parent) {
+    if (!bus.isConnected()) {
+        qCInfo(lcTray) << "No session bus; using the system tray icon";
+        return std::make_unique<TrayIconFallback>(parent);
+    }
+    if (platform::StatusNotifierItem::watcherAvailable(bus))
+        return std::make_unique<platform::StatusNotifierItem>(bus, parent);
+    qCInfo(lcTray) << "No status notifier watcher yet; the tray icon stands in until one "
+                      "accepts the item";
+    return std::make_unique<StandInStatusItem>(bus, parent);
+}
+
+} // namespace app

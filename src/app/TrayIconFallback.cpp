@@ -1,0 +1,46 @@
+#include "app/TrayIconFallback.h"
+
+#include "platform/StarIcon.h"
+
+#include <QCursor>
+
+namespace app {
+
+TrayIconFallback::TrayIconFallback(QObject* parent)
+    : StatusItem(parent)
+    , m_tray(new QSystemTrayIcon(platform::starIcon(), this)) {
+    connect(m_tray, &QSystemTrayIcon::activated, this, &TrayIconFallback::trayActivated);
+    m_tray->show();
+}
+
+TrayIconFallback::~TrayIconFallback() = default;
+
+void TrayIconFallback::setLabel(const QString& text) {
+    m_label = text;
+    m_tray->setToolTip(text);
+}
+
+void TrayIconFallback::setVisible(bool visible) {
+    m_tray->setVisible(visible);
+}
+
+bool TrayIconFallback::isVisible() const {
+    return m_tray->isVisible();
+}
+
+void TrayIconFallback::trayActivated(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        emit activated(QCursor::pos());
+        break;
+    case QSystemTrayIcon::Context:
+        emit contextMenuRequested(QCursor::pos());
+        break;
+    case QSystemTrayIcon::DoubleClick:
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break; // the first press of a double click already came as Trigger
+    }
+}
+
+} // namespace app

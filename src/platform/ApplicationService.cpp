@@ -1,0 +1,133 @@
+#include "platform/ApplicationService.h"
+
+#include "platform/Logging.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace platform {
+
+namespace {
+
+// A running instance answers at once; one that hangs must not keep a second launch waiting
+// for D-Bus's default 25 seconds.
+constexpr int handOverTimeoutMs = 5000;
+
+} // namespace
+
+// org.freedesktop.Application, as desktop shells and launchers call it.
+class ApplicationAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    explicit ApplicationAdaptor(ApplicationService* service)
+        : QDBusAbstractAdaptor(service)
+        , m_service(service) {
+        setAutoRelaySignals(false);
+    }
+
+public slots:
+    void Activate(const QVariantMap& platformData) {
+        Q_UNUSED(platformData);
+        emit m_service->toggleRequested();
+    }
+
+    void ActivateAction(const QString& actionName, const QVariantList& parameter,
+                        const QVariantMap& platformData) {
+        Q_UNUSED(platformData);
+        if (!ApplicationService::actionNames().contains(actionName)) {
+            refuse(QStringLiteral("Unknown action \"%1\"").arg(actionName));
+            return;
+        }
+        if (!parameter.isEmpty()) {
+            refuse(QStringLiteral("The action \"%1\" takes no parameter").arg(actionName));
+            return;
+        }
+        emit m_service->actionRequested(actionName);
+    }
+
+    // The app opens no files or URIs; the call is accepted and does nothing.
+    void Open(const QStringList& uris, const QVariantMap& platformData) {
+        Q_UNUSED(uris);
+        Q_UNUSED(platformData);
+    }
+
+private:
+    void refuse(const QString& message) {
+        qCWarning(lcApp) << "Refused a bus request:" << message;
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, message);
+    }
+
+    ApplicationService* m_service;
+};
+
+QStringList ApplicationService::actionNames() {
+    return {QStringLiteral("refresh"), QStringLiteral("preferences"), QStringLiteral("about"),
+            QStringLiteral("check-updates"), QStringLiteral("quit")};
+}
+
+ApplicationService::ApplicationService(QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_adaptor(new ApplicationAdaptor(this)) {}
+
+ApplicationService::~ApplicationService() {
+    if (m_registered)
+        m_bus.unregisterService(serviceName());
+    if (m_exported)
+        m_bus.unregisterObject(objectPath());
+}
+
+ApplicationService::Registration ApplicationService::registerService() {
+    if (m_registered)
+        return Registration::Registered;
+    if (!m_bus.isConnected()) {
+        qCWarning(lcApp) << "No session bus; running without single-instance handling";
+        return Registration::NoBus;
+    }
+    // The object first: whoever sees the name appear can call it at once.
+    if (!m_exported) {
+        m_exported = m_bus.registerObject(objectPath(), this, QDBusConnection::ExportAdaptors);
+        if (!m_exported) {
+            qCWarning(lcApp) << "Could not export the application object:"
+                             << m_bus.lastError().message();
+            return Registration::NoBus;
+        }
+    }
+    if (!m_bus.registerService(serviceName())) {
+        // Keep the object only while we own the name; a second instance serves nothing.
+        m_bus.unregisterObject(objectPath());
+        m_exported = false;
+        qCDebug(lcApp) << serviceName() << "is owned by another process";
+        return Registration::NameTaken;
+    }
+    m_registered = true;
+    return Registration::Registered;
+}
+
+bool ApplicationService::handOverToRunningInstance(QDBusConnection bus) {
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    if (!bus.interface()->isServiceRegistered(serviceName()).value())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(),
+                                                       QStringLiteral("Activate"));
+    call << QVariantMap();
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, handOverTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        qCWarning(lcApp) << "The running instance did not answer:" << reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform
+
+#include "ApplicationService.moc"

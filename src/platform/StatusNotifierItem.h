@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/DBusTypes.h"
+#include "platform/StatusItem.h"
+
+#include <QDBusConnection>
+#include <QPoint>
+
+class QDBusServiceWatcher;
+
+namespace platform {
+
+class DBusMenuExporter;
+class StatusNotifierItemAdaptor;
+
+// The status item as an org.kde.StatusNotifierItem on the session bus, with the Ayatana label
+// extension and an exported com.canonical.dbusmenu menu.
+//
+// The item lives at /StatusNotifierItem on `bus` and registers its connection's unique name
+// with org.kde.StatusNotifierWatcher. A watcher that starts later, or restarts, is told again:
+// the item registers whenever the watcher name gets a new owner. The label goes into
+// XAyatanaLabel (hosts that draw a label beside the icon), Title and the tool tip's title (hosts
+// that draw none).
+class StatusNotifierItem : public StatusItem {
+    Q_OBJECT
+public:
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* watcherPath = "/StatusNotifierWatcher";
+    static constexpr const char* watcherInterface = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* itemPath = "/StatusNotifierItem";
+    static constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
+    static constexpr const char* menuPath = "/MenuBar";
+    // The item's Id and the icon theme name it offers when that icon is installed.
+    static constexpr const char* itemId = "pricelark";
+
+    // Exports the item and its menu on `bus` and registers with the watcher if one runs.
+    explicit StatusNotifierItem(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                QObject* parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    void setLabel(const QString& text) override;
+    QString label() const override { return m_label; }
+    void setMenuProvider(MenuProvider provider) override;
+
+    // True once the bus is connected and both objects are exported.
+    bool isExported() const { return m_exported; }
+    // True while the current watcher has accepted the item.
+    bool isRegistered() const { return m_registered; }
+    // Whether org.kde.StatusNotifierWatcher has an owner on `bus` right now.
+    static bool watcherAvailable(const QDBusConnection& bus = QDBusConnection::sessionBus());
+
+    DBusMenuExporter* menuExporter() const { return m_menu; }
+    QDBusConnection bus() const { return m_bus; }
+
+    // Property values, as the adaptor serves them.
+    QString iconName() const { return m_iconName; }
+    const SniIconPixmaps& iconPixmaps() const { return m_pixmaps; }
+    SniToolTip toolTip() const;
+
+signals:
+    void registeredChanged(bool registered);
+
+private:
+    friend class StatusNotifierItemAdaptor;
+    // Calls from the host, through the adaptor.
+    void hostActivate(int x, int y);
+    void hostContextMenu(int x, int y);
+    void hostSecondaryActivate(int x, int y);
+    void hostAyatanaSecondaryActivate();
+
+    void registerWithWatcher();
+    void watcherOwnerChanged(const QString& newOwner);
+    void setRegistered(bool registered);
+    QPoint rememberPosition(int x, int y);
+
+    QDBusConnection m_bus;
+    StatusNotifierItemAdaptor* m_adaptor = nullptr;
+    DBusMenuExporter* m_menu = nullptr;
+    QDBusServiceWatcher* m_watcherWatcher = nullptr;
+    QString m_label;
+    QString m_iconName;
+    SniIconPixmaps m_pixmaps;
+    QPoint m_lastPosition;
+    bool m_hasLastPosition = false;
+    bool m_ownsPath = false;
+    bool m_exported = false;
+    bool m_registered = false;
+    // Counts registration attempts, so that a late reply for an older watcher is ignored.
+    quint64 m_registrationSerial = 0;
+};
+
+} // namespace platform
