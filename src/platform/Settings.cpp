@@ -3,7 +3,8 @@
 namespace platform {
 
 QSettings& appSettings() {
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+    // On Linux the native format is the INI format, stored as .conf.
+    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
                               QStringLiteral("Pricelark"), QStringLiteral("Pricelark"));
     return settings;
 }

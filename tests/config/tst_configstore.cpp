@@ -13,8 +13,7 @@ namespace {
 
 const QDateTime fixedNow = QDateTime::fromSecsSinceEpoch(1'765'500'000, Qt::UTC);
 
-QByteArray otherConfig()
-{
+QByteArray otherConfig() {
     RemoteConfig c = RemoteConfig::builtIn();
     c.version = 7;
     c.curatedModels.resize(2);
@@ -32,28 +31,24 @@ class TestConfigStore : public QObject {
     LoopbackServer m_server;
     std::unique_ptr<QSettings> m_settings;
 
-    std::unique_ptr<ConfigStore> makeStore()
-    {
+    std::unique_ptr<ConfigStore> makeStore() {
         return std::make_unique<ConfigStore>(*m_settings, m_http, m_server.url("/config.json"),
                                              [] { return fixedNow; });
     }
 
-    static void refreshAndWait(ConfigStore& store)
-    {
+    static void refreshAndWait(ConfigStore& store) {
         bool done = false;
         store.refresh([&] { done = true; });
         QTRY_VERIFY(done);
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         m_settings = platform::settingsAt(m_dir.filePath(QStringLiteral("settings.ini")));
         m_settings->clear();
     }
 
-    void firstLaunchWithoutNetwork()
-    {
+    void firstLaunchWithoutNetwork() {
         QTcpServer closed;
         closed.listen(QHostAddress::LocalHost, 0);
         QUrl url = m_server.url("/config.json");
@@ -69,8 +64,7 @@ private slots:
         QVERIFY(!m_settings->contains(ConfigStore::cachedKey));
     }
 
-    void successCachesTheBytesAsReceived()
-    {
+    void successCachesTheBytesAsReceived() {
         const QByteArray body = "  " + otherConfig() + "\n";
         m_server.setResponse("/config.json", 200, body);
         auto store = makeStore();
@@ -91,8 +85,7 @@ private slots:
         QVERIFY(!restarted->lastError());
     }
 
-    void failuresKeepEverything_data()
-    {
+    void failuresKeepEverything_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
@@ -104,8 +97,7 @@ private slots:
         QTest::newRow("HTML page") << 200 << QByteArray("<html>oops</html>") << QString();
     }
 
-    void failuresKeepEverything()
-    {
+    void failuresKeepEverything() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
@@ -132,16 +124,14 @@ private slots:
         QCOMPARE(store->config().version, 7);
     }
 
-    void unusableCacheFallsBackSilently_data()
-    {
+    void unusableCacheFallsBackSilently_data() {
         QTest::addColumn<QVariant>("cached");
         QTest::newRow("older layout") << QVariant(QByteArray(R"({"version":1,"models":[]})"));
         QTest::newRow("not bytes") << QVariant(42);
         QTest::newRow("garbage") << QVariant(QByteArray("\x01\x02"));
     }
 
-    void unusableCacheFallsBackSilently()
-    {
+    void unusableCacheFallsBackSilently() {
         QFETCH(QVariant, cached);
         m_settings->setValue(ConfigStore::cachedKey, cached);
         m_settings->setValue(ConfigStore::lastFetchKey, QStringLiteral("yesterday"));
@@ -152,18 +142,17 @@ private slots:
         QCOMPARE(m_settings->value(ConfigStore::cachedKey), cached);
     }
 
-    void readOnlyStoreWritesNothing()
-    {
+    void readOnlyStoreWritesNothing() {
         m_server.setResponse("/config.json", 200, otherConfig());
-        ConfigStore store(*m_settings, m_http, m_server.url("/config.json"), [] { return fixedNow; },
-                          ConfigStore::Persistence::ReadOnly);
+        ConfigStore store(
+            *m_settings, m_http, m_server.url("/config.json"), [] { return fixedNow; },
+            ConfigStore::Persistence::ReadOnly);
         refreshAndWait(store);
         QCOMPARE(store.config().version, 7);
         QVERIFY(m_settings->allKeys().isEmpty());
     }
 
-    void startFetchesOnce()
-    {
+    void startFetchesOnce() {
         m_server.setResponse("/config.json", 200, otherConfig());
         auto store = makeStore();
         const int before = m_server.requestCount("/config.json");

@@ -8,20 +8,17 @@
 namespace {
 
 // A small valid document; rows below break one thing at a time.
-QJsonObject validDocument()
-{
+QJsonObject validDocument() {
     return QJsonDocument::fromJson(testenv::fixture(QStringLiteral("config-valid.json"))).object();
 }
 
 // Plain literals: moc trips over braces inside raw strings.
 const QByteArray expectedStart = "{\"version\":1,\"curated_models\":[{\"id\":\"anthropic/";
-const QByteArray expectedEnd =
-    "\"feature_flags\":{\"showRecentlyAdded\":true,\"showBanner\":false,"
-    "\"enablePriceHistory\":false},\"default_filter\":\"top10\","
-    "\"default_sort\":\"score\",\"refresh_interval_minutes\":30}";
+const QByteArray expectedEnd = "\"feature_flags\":{\"showRecentlyAdded\":true,\"showBanner\":false,"
+                               "\"enablePriceHistory\":false},\"default_filter\":\"top10\","
+                               "\"default_sort\":\"score\",\"refresh_interval_minutes\":30}";
 
-QByteArray bytes(const QJsonObject& o)
-{
+QByteArray bytes(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -30,8 +27,7 @@ QByteArray bytes(const QJsonObject& o)
 class TestRemoteConfig : public QObject {
     Q_OBJECT
 private slots:
-    void builtInDocument()
-    {
+    void builtInDocument() {
         const RemoteConfig& c = RemoteConfig::builtIn();
         QCOMPARE(c.version, 1);
         QVERIFY(!c.updatedAt && !c.minAppVersion && !c.banner);
@@ -55,22 +51,19 @@ private slots:
             QVERIFY2(m.usageRank && m.usageTrend7d, qPrintable(m.id));
     }
 
-    void builtInSurvivesItsOwnEncoding()
-    {
+    void builtInSurvivesItsOwnEncoding() {
         const auto decoded = decodeRemoteConfig(encodeRemoteConfig(RemoteConfig::builtIn()));
         QVERIFY2(decoded.ok(), qPrintable(decoded.error()));
         QCOMPARE(decoded.value(), RemoteConfig::builtIn());
     }
 
-    void encodingKeepsTheDocumentKeyOrder()
-    {
+    void encodingKeepsTheDocumentKeyOrder() {
         const QByteArray json = encodeRemoteConfig(RemoteConfig::builtIn());
         QVERIFY(json.startsWith(expectedStart));
         QVERIFY(json.endsWith(expectedEnd));
     }
 
-    void decodesEveryField()
-    {
+    void decodesEveryField() {
         const auto decoded = decodeRemoteConfig(bytes(validDocument()));
         QVERIFY2(decoded.ok(), qPrintable(decoded.error()));
         const RemoteConfig& c = decoded.value();
@@ -89,8 +82,7 @@ private slots:
         QVERIFY(c.curatedModels[1].tags.isEmpty());
     }
 
-    void accepted_data()
-    {
+    void accepted_data() {
         QTest::addColumn<QByteArray>("json");
         auto doc = validDocument();
         doc.remove(QStringLiteral("banner"));
@@ -103,19 +95,18 @@ private slots:
         doc[QStringLiteral("updated_at")] = QJsonValue::Null;
         doc.remove(QStringLiteral("min_app_version"));
         QTest::newRow("optional texts absent") << bytes(doc);
-        QTest::newRow("integral float") << bytes(validDocument()).replace(
-            "\"refresh_interval_minutes\":15", "\"refresh_interval_minutes\":15.0");
+        QTest::newRow("integral float")
+            << bytes(validDocument())
+                   .replace("\"refresh_interval_minutes\":15", "\"refresh_interval_minutes\":15.0");
     }
 
-    void accepted()
-    {
+    void accepted() {
         QFETCH(QByteArray, json);
         const auto decoded = decodeRemoteConfig(json);
         QVERIFY2(decoded.ok(), qPrintable(decoded.error()));
     }
 
-    void rejected_data()
-    {
+    void rejected_data() {
         QTest::addColumn<QByteArray>("json");
         const auto without = [](const QString& key) {
             auto doc = validDocument();
@@ -131,21 +122,23 @@ private slots:
         QTest::newRow("array root") << QByteArray("[]");
         QTest::newRow("empty body") << QByteArray();
         QTest::newRow("no feature_flags") << without(QStringLiteral("feature_flags"));
-        QTest::newRow("flag missing") << with(QStringLiteral("feature_flags"),
-                                              QJsonObject{{QStringLiteral("showBanner"), true},
-                                                          {QStringLiteral("showRecentlyAdded"),
-                                                           true}});
+        QTest::newRow("flag missing")
+            << with(QStringLiteral("feature_flags"),
+                    QJsonObject{{QStringLiteral("showBanner"), true},
+                                {QStringLiteral("showRecentlyAdded"), true}});
         QTest::newRow("flag not bool")
             << with(QStringLiteral("feature_flags"),
                     QJsonObject{{QStringLiteral("showBanner"), 1},
                                 {QStringLiteral("showRecentlyAdded"), true},
                                 {QStringLiteral("enablePriceHistory"), true}});
-        QTest::newRow("banner without dismissable")
-            << with(QStringLiteral("banner"), QJsonObject{{QStringLiteral("title"), QStringLiteral("t")},
-                                                         {QStringLiteral("body"), QStringLiteral("b")}});
-        QTest::newRow("banner not an object") << with(QStringLiteral("banner"), QStringLiteral("hi"));
+        QTest::newRow("banner without dismissable") << with(
+            QStringLiteral("banner"), QJsonObject{{QStringLiteral("title"), QStringLiteral("t")},
+                                                  {QStringLiteral("body"), QStringLiteral("b")}});
+        QTest::newRow("banner not an object")
+            << with(QStringLiteral("banner"), QStringLiteral("hi"));
         QTest::newRow("version as text") << with(QStringLiteral("version"), QStringLiteral("1"));
-        QTest::newRow("fractional interval") << with(QStringLiteral("refresh_interval_minutes"), 7.5);
+        QTest::newRow("fractional interval")
+            << with(QStringLiteral("refresh_interval_minutes"), 7.5);
         QTest::newRow("interval beyond 64 bits")
             << with(QStringLiteral("refresh_interval_minutes"), 1e300);
         QTest::newRow("no curated_models") << without(QStringLiteral("curated_models"));
@@ -156,7 +149,8 @@ private slots:
             return bytes(validDocument()).replace(replace, by);
         };
         QTest::newRow("curated entry without id") << curated("\"id\":\"a/b\",", "");
-        QTest::newRow("tag not text") << curated("\"tags\":[\"coding\"]", "\"tags\":[\"coding\",1]");
+        QTest::newRow("tag not text")
+            << curated("\"tags\":[\"coding\"]", "\"tags\":[\"coding\",1]");
         QTest::newRow("tags missing") << curated(",\"tags\":[]", "");
         QTest::newRow("rank as text") << curated("\"usage_rank\":3", "\"usage_rank\":\"3\"");
         QTest::newRow("score fractional") << curated("\"score\":50", "\"score\":50.5");
@@ -165,16 +159,14 @@ private slots:
     }
 
     // Decoding is all or nothing, and the reason names the offending place.
-    void rejected()
-    {
+    void rejected() {
         QFETCH(QByteArray, json);
         const auto decoded = decodeRemoteConfig(json);
         QVERIFY(!decoded.ok());
         QVERIFY(decoded.error().startsWith(QLatin1String("The configuration ")));
     }
 
-    void reasonNamesThePlace()
-    {
+    void reasonNamesThePlace() {
         const auto decoded = decodeRemoteConfig(
             bytes(validDocument()).replace("\"usage_rank\":3", "\"usage_rank\":\"3\""));
         QCOMPARE(decoded.error(), QStringLiteral("The configuration is invalid: "

@@ -16,8 +16,7 @@ class TestHttp : public QObject {
     QNetworkAccessManager m_manager;
     HttpClient m_http{&m_manager};
 
-    HttpResult fetch(const QUrl& url, HttpOptions options = {})
-    {
+    HttpResult fetch(const QUrl& url, HttpOptions options = {}) {
         std::optional<HttpResult> result;
         m_http.send(url, options, this, [&](const HttpResult& r) { result = r; });
         [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000); }();
@@ -25,8 +24,7 @@ class TestHttp : public QObject {
     }
 
 private slots:
-    void statusCodesAreAnswers_data()
-    {
+    void statusCodesAreAnswers_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("ok");
         QTest::newRow("200") << 200 << true;
@@ -36,8 +34,7 @@ private slots:
     }
 
     // An HTTP error status is an answer with a body, not a transport failure.
-    void statusCodesAreAnswers()
-    {
+    void statusCodesAreAnswers() {
         QFETCH(int, status);
         QFETCH(bool, ok);
         LoopbackServer server;
@@ -50,8 +47,7 @@ private slots:
         QCOMPARE(r.body, QByteArray(R"({"error":{"code":1}})"));
     }
 
-    void requestIsPlain()
-    {
+    void requestIsPlain() {
         LoopbackServer server;
         server.setResponse("/doc", 200, "{}");
         fetch(server.url("/doc"));
@@ -65,8 +61,7 @@ private slots:
         QVERIFY(!server.requests().at(0).headers.contains("authorization"));
     }
 
-    void transportFailures_data()
-    {
+    void transportFailures_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("refused") << "refused";
         QTest::newRow("dropped") << "dropped";
@@ -76,8 +71,7 @@ private slots:
         QTest::newRow("too large") << "large";
     }
 
-    void transportFailures()
-    {
+    void transportFailures() {
         QFETCH(QString, kind);
         LoopbackServer server;
         LoopbackServer::Response response;
@@ -110,8 +104,7 @@ private slots:
         QVERIFY(r.body.isEmpty());
     }
 
-    void timeoutSaysSo()
-    {
+    void timeoutSaysSo() {
         LoopbackServer server;
         LoopbackServer::Response response;
         response.delayMs = 3000;
@@ -124,8 +117,7 @@ private slots:
     }
 
     // Local files work as addresses (for --catalogue-url file://...), and a missing file fails.
-    void localFiles()
-    {
+    void localFiles() {
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("doc.json")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -139,8 +131,7 @@ private slots:
     }
 
     // A receiver that is gone never hears back.
-    void destroyedContextIsNotCalled()
-    {
+    void destroyedContextIsNotCalled() {
         LoopbackServer server;
         LoopbackServer::Response response;
         response.delayMs = 100;

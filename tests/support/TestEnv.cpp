@@ -28,7 +28,10 @@ void isolate() {
 }
 
 QString fixturePath(const QString& name) {
-    return QString::fromLocal8Bit(qgetenv("PRICELARK_FIXTURES")) + QLatin1Char('/') + name;
+    QString dir = qEnvironmentVariable("PRICELARK_FIXTURES");
+    if (dir.isEmpty())
+        dir = QStringLiteral(PRICELARK_FIXTURES_DIR);
+    return dir + QLatin1Char('/') + name;
 }
 
 QByteArray fixture(const QString& name) {

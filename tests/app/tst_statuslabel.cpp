@@ -1,0 +1,88 @@
+#include "app/StatusLabel.h"
+#include "support/TestEnv.h"
+
+#include <QtTest>
+
+namespace {
+
+AIModel model(const char* id, const char* name, double blended, std::optional<qint64> score) {
+    AIModel m;
+    m.id = QString::fromLatin1(id);
+    m.name = QString::fromUtf8(name);
+    m.blendedPrice = blended;
+    m.score = score;
+    return m;
+}
+
+// Store order: cheap, top scorer, expensive, free.
+QList<AIModel> models() {
+    return {model("m/cheap", "M: Cheap", 0.45, 50), model("m/top", "M: Top Model", 6, 75),
+            model("m/pricey", "Pricey", 30, 73), model("m/free", "M: Free One", 0, 10)};
+}
+
+} // namespace
+
+class TestStatusLabel : public QObject {
+    Q_OBJECT
+private slots:
+    void label_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QStringList>("pins");
+        QTest::addColumn<QList<AIModel>>("list");
+        QTest::addColumn<QString>("title");
+        const QList<AIModel> none;
+        QTest::newRow("name+price top model")
+            << "name+price" << QStringList() << models() << QStringLiteral("✦ Top Model $6");
+        QTest::newRow("unknown style reads as name+price")
+            << "fromTheFuture" << QStringList() << models() << QStringLiteral("✦ Top Model $6");
+        QTest::newRow("name") << "name" << QStringList() << models()
+                              << QStringLiteral("✦ Top Model");
+        QTest::newRow("icon only")
+            << "iconOnly" << QStringList() << models() << QStringLiteral("✦");
+        QTest::newRow("icon only without models")
+            << "iconOnly" << QStringList() << none << QStringLiteral("✦");
+        QTest::newRow("no models")
+            << "name+price" << QStringList() << none << QStringLiteral("✦ Lumenrow");
+        QTest::newRow("pinned wins") << "name+price" << QStringList{QStringLiteral("m/pricey")}
+                                     << models() << QStringLiteral("✦ Pricey $30");
+        QTest::newRow("earlier pinned in list order wins")
+            << "name" << QStringList{QStringLiteral("m/free"), QStringLiteral("m/pricey")}
+            << models() << QStringLiteral("✦ Pricey");
+        QTest::newRow("unknown pin ignored") << "name" << QStringList{QStringLiteral("gone/x")}
+                                             << models() << QStringLiteral("✦ Top Model");
+        QTest::newRow("free pinned model") << "name+price" << QStringList{QStringLiteral("m/free")}
+                                           << models() << QStringLiteral("✦ Free One free");
+        QTest::newRow("cheapest ignores pins")
+            << "cheapest" << QStringList{QStringLiteral("m/pricey")} << models()
+            << QStringLiteral("✦ Cheap $0");
+        QList<AIModel> allFree = models();
+        for (AIModel& m : allFree)
+            m.blendedPrice = 0;
+        QTest::newRow("cheapest with nothing priced")
+            << "cheapest" << QStringList{QStringLiteral("m/pricey")} << allFree
+            << QStringLiteral("✦ Pricey");
+        QList<AIModel> negative = models();
+        negative[1].blendedPrice = -1;
+        QTest::newRow("negative price reads free")
+            << "name+price" << QStringList() << negative << QStringLiteral("✦ Top Model free");
+        QList<AIModel> ties = {model("a", "A", 3.4, 70), model("b", "B", 12.7, 70)};
+        QTest::newRow("score tie keeps list order")
+            << "name+price" << QStringList() << ties << QStringLiteral("✦ A $3");
+        QTest::newRow("rounding up") << "name+price" << QStringList{QStringLiteral("b")} << ties
+                                     << QStringLiteral("✦ B $13");
+        QList<AIModel> unscored = {model("a", "A", 0.2, std::nullopt), model("b", "B", 1, 0)};
+        QTest::newRow("absent score counts as 0")
+            << "name+price" << QStringList() << unscored << QStringLiteral("✦ A $0");
+    }
+
+    void label() {
+        QFETCH(QString, style);
+        QFETCH(QStringList, pins);
+        QFETCH(QList<AIModel>, list);
+        QFETCH(QString, title);
+        QCOMPARE(app::statusLabel(style, QSet<QString>(pins.begin(), pins.end()), list), title);
+    }
+};
+
+PRICELARK_TEST_MAIN(TestStatusLabel)
+#include "tst_statuslabel.moc"

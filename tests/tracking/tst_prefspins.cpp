@@ -1,0 +1,148 @@
+#include "platform/Settings.h"
+#include "support/TestEnv.h"
+#include "tracking/Pins.h"
+#include "tracking/Prefs.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPrefsPins : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<QSettings> m_settings;
+
+    // A new settings object over the same file, as a later launch would see it.
+    void reopen() {
+        m_settings->sync();
+        m_settings = platform::settingsAt(m_path);
+    }
+
+private slots:
+    void init() {
+        m_path = m_dir.filePath(QStringLiteral("p.ini"));
+        QFile::remove(m_path);
+        m_settings = platform::settingsAt(m_path);
+    }
+
+    void freshInstallDefaults() {
+        Prefs prefs(*m_settings);
+        QCOMPARE(prefs.titleStyle(), QStringLiteral("name+price"));
+        QCOMPARE(prefs.refreshIntervalMin(), 30);
+        QCOMPARE(prefs.lightTheme(), false);
+        QCOMPARE(prefs.showInMenuBar(), true);
+        QCOMPARE(prefs.launchAtLogin(), false);
+        QCOMPARE(prefs.defaultFilter(), QStringLiteral("top10"));
+        QVERIFY(m_settings->allKeys().isEmpty());
+    }
+
+    void writesPersistUnderTheirKeysAndNotify() {
+        {
+            Prefs prefs(*m_settings);
+            QSignalSpy style(&prefs, &Prefs::titleStyleChanged);
+            QSignalSpy light(&prefs, &Prefs::lightThemeChanged);
+            prefs.setTitleStyle(QStringLiteral("iconOnly"));
+            prefs.setTitleStyle(QStringLiteral("iconOnly"));
+            prefs.setLightTheme(true);
+            prefs.setRefreshIntervalMin(360);
+            prefs.setLaunchAtLogin(true);
+            prefs.setShowInMenuBar(false);
+            prefs.setDefaultFilter(QStringLiteral("all"));
+            QCOMPARE(style.count(), 1);
+            QCOMPARE(light.count(), 1);
+        }
+        reopen();
+        QCOMPARE(m_settings->value(QStringLiteral("titleStyle")).toString(),
+                 QStringLiteral("iconOnly"));
+        QCOMPARE(m_settings->value(QStringLiteral("refreshIntervalMin")).toInt(), 360);
+        Prefs prefs(*m_settings);
+        QCOMPARE(prefs.titleStyle(), QStringLiteral("iconOnly"));
+        QCOMPARE(prefs.lightTheme(), true);
+        QCOMPARE(prefs.refreshIntervalMin(), 360);
+        QCOMPARE(prefs.launchAtLogin(), true);
+        QCOMPARE(prefs.showInMenuBar(), false);
+        QCOMPARE(prefs.defaultFilter(), QStringLiteral("all"));
+    }
+
+    // Values of the wrong type (hand-edited, or from another program) read as the defaults.
+    void wrongTypesReadAsDefaults() {
+        m_settings->setValue(QStringLiteral("lightTheme"), QStringLiteral("maybe"));
+        m_settings->setValue(QStringLiteral("refreshIntervalMin"), QStringLiteral("soon"));
+        m_settings->setValue(QStringLiteral("titleStyle"),
+                             QStringList{QStringLiteral("a"), QStringLiteral("b")});
+        m_settings->setValue(QStringLiteral("launchAtLogin"),
+                             QVariantMap{{QStringLiteral("x"), 1}});
+        reopen();
+        Prefs prefs(*m_settings);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ignoring")));
+        QCOMPARE(prefs.lightTheme(), false);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ignoring")));
+        QCOMPARE(prefs.refreshIntervalMin(), 30);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ignoring")));
+        QCOMPARE(prefs.titleStyle(), QStringLiteral("name+price"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ignoring")));
+        QCOMPARE(prefs.launchAtLogin(), false);
+    }
+
+    void pinsToggleAndPersist() {
+        {
+            Pins pins(*m_settings);
+            QSignalSpy changed(&pins, &Pins::idsChanged);
+            pins.toggle(QStringLiteral("a/one"));
+            pins.toggle(QStringLiteral("b/two"));
+            pins.toggle(QStringLiteral("b/two"));
+            QCOMPARE(changed.count(), 3);
+            QCOMPARE(pins.ids(), QSet<QString>{QStringLiteral("a/one")});
+        }
+        reopen();
+        QCOMPARE(Pins(*m_settings).ids(), QSet<QString>{QStringLiteral("a/one")});
+
+        {
+            Pins pins(*m_settings);
+            pins.toggle(QStringLiteral("c/three"));
+            pins.toggle(QStringLiteral("a/one"));
+            pins.toggle(QStringLiteral("c/three"));
+        }
+        reopen();
+        QVERIFY(Pins(*m_settings).ids().isEmpty());
+    }
+
+    void storedPins_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("list") << QVariant(QStringList{QStringLiteral("x"), QStringLiteral("y")})
+                              << QStringList{QStringLiteral("x"), QStringLiteral("y")};
+        QTest::newRow("duplicates collapse")
+            << QVariant(QStringList{QStringLiteral("x"), QStringLiteral("x")})
+            << QStringList{QStringLiteral("x")};
+        QTest::newRow("one element")
+            << QVariant(QStringList{QStringLiteral("x")}) << QStringList{QStringLiteral("x")};
+        QTest::newRow("bytes") << QVariant(QByteArray("x")) << QStringList();
+        QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("x"), 1}}) << QStringList();
+        QTest::newRow("list with a number")
+            << QVariant(QVariantList{QStringLiteral("x"), 3}) << QStringList();
+    }
+
+    void storedPins() {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, expected);
+        m_settings->setValue(Pins::key, stored);
+        reopen();
+        if (expected.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ignoring")));
+        Pins pins(*m_settings);
+        QCOMPARE(pins.idList(), expected);
+        // A malformed value is left alone until the next toggle overwrites it.
+        if (expected.isEmpty()) {
+            QCOMPARE(m_settings->value(Pins::key), stored);
+            pins.toggle(QStringLiteral("z"));
+            reopen();
+            QCOMPARE(Pins(*m_settings).idList(), QStringList{QStringLiteral("z")});
+        }
+    }
+};
+
+PRICELARK_TEST_MAIN(TestPrefsPins)
+#include "tst_prefspins.moc"
