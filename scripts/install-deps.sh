@@ -17,7 +17,7 @@ packages=(
   # icons and fonts
   fonts-material-design-icons-iconfont fonts-dejavu-core
   # desktop services for the end-to-end tests
-  dbus dbus-x11 xvfb xauth python3-dbus python3-gi python3-dbusmock
+  dbus dbus-x11 xvfb xauth python3-dbus python3-gi python3-dbusmock libdbusmenu-tools
   # benchmarks and tools
   jq ccache
 )
