@@ -1,0 +1,155 @@
+#include "notify/NotificationService.h"
+
+#include "notify/Notices.h"
+#include "platform/FreedesktopNotifications.h"
+#include "platform/Logging.h"
+#include "platform/Settings.h"
+
+#include <QSet>
+#include <QSettings>
+#include <QVariantMap>
+
+#include <cmath>
+#include <limits>
+
+NotificationService::NotificationService(QSettings& settings,
+                                         platform::DesktopNotifications& desktop, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_desktop(desktop) {
+    const QVariant stored = m_settings.value(alertsKey);
+    // A list that does not decode stays stored until the next change overwrites it.
+    if (stored.typeId() == QMetaType::QByteArray || stored.typeId() == QMetaType::QString) {
+        auto decoded = decodePriceAlerts(stored.toByteArray());
+        if (decoded)
+            m_alerts = std::move(decoded).value();
+    }
+    connect(&m_desktop, &platform::DesktopNotifications::authorizationMayHaveChanged, this,
+            &NotificationService::refreshPermissionState);
+    refreshPermissionState();
+}
+
+NotificationService& NotificationService::shared() {
+    static auto* service = new NotificationService(platform::appSettings(),
+                                                   platform::FreedesktopNotifications::shared());
+    return *service;
+}
+
+void NotificationService::refreshPermissionState() {
+    m_desktop.queryAuthorization(this, [this](Authorization answer) { setPermission(answer); });
+}
+
+void NotificationService::setPermission(Authorization permission) {
+    if (permission == m_permission)
+        return;
+    m_permission = permission;
+    emit permissionChanged();
+}
+
+std::optional<PriceAlert> NotificationService::alert(const QString& modelId) const {
+    for (const PriceAlert& a : m_alerts) {
+        if (a.modelId == modelId)
+            return a;
+    }
+    return std::nullopt;
+}
+
+QVariant NotificationService::alertFor(const QString& modelId) const {
+    const std::optional<PriceAlert> found = alert(modelId);
+    if (!found)
+        return QVariant();
+    return QVariantMap{{QStringLiteral("modelId"), found->modelId},
+                       {QStringLiteral("threshold"), found->threshold}};
+}
+
+void NotificationService::setAlert(const QString& modelId, double threshold) {
+    if (!std::isfinite(threshold)) {
+        qCWarning(lcNotify) << "Ignoring a price alert for" << modelId << "at" << threshold;
+        return;
+    }
+    m_alerts.removeIf([&](const PriceAlert& a) { return a.modelId == modelId; });
+    m_alerts.append(PriceAlert{modelId, threshold});
+    storeAlerts();
+    emit alertsChanged();
+}
+
+void NotificationService::removeAlert(const QString& modelId) {
+    const auto removed =
+        m_alerts.removeIf([&](const PriceAlert& a) { return a.modelId == modelId; });
+    storeAlerts();
+    if (removed > 0)
+        emit alertsChanged();
+}
+
+void NotificationService::storeAlerts() {
+    m_settings.setValue(alertsKey, encodePriceAlerts(m_alerts));
+}
+
+QVariantList NotificationService::alertMaps() const {
+    QVariantList list;
+    list.reserve(m_alerts.size());
+    for (const PriceAlert& a : m_alerts)
+        list.append(QVariantMap{{QStringLiteral("modelId"), a.modelId},
+                                {QStringLiteral("threshold"), a.threshold}});
+    return list;
+}
+
+std::optional<QStringList> NotificationService::storedSeenIds() const {
+    const QVariant stored = m_settings.value(seenIdsKey);
+    if (stored.typeId() == QMetaType::QStringList)
+        return stored.toStringList();
+    // The INI store reads a list of one back as a plain string, and an empty list as an
+    // invalid value under a key that exists.
+    if (stored.typeId() == QMetaType::QString)
+        return QStringList{stored.toString()};
+    if (!stored.isValid() && m_settings.contains(seenIdsKey))
+        return QStringList();
+    return std::nullopt;
+}
+
+void NotificationService::observeCatalog(const QStringList& ids,
+                                         const QHash<QString, QString>& names) {
+    // Without a seen list this is the first look at the catalogue: it only records what
+    // exists. Models that appear while notices are not allowed are recorded and never told.
+    if (const std::optional<QStringList> seen = storedSeenIds(); seen && isAuthorized()) {
+        QSet<QString> known(seen->begin(), seen->end());
+        QStringList fresh;
+        for (const QString& id : ids) {
+            // `known` also swallows an id the catalogue repeats, so it is told once.
+            if (!known.contains(id)) {
+                known.insert(id);
+                fresh.append(id);
+            }
+        }
+        for (const notices::Notice& notice : notices::newModelNotices(fresh, names))
+            post(notice);
+    }
+    m_settings.setValue(seenIdsKey, ids);
+}
+
+void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
+                                           const QList<AIModel>& previousModels) {
+    if (!isAuthorized())
+        return;
+    // One price per id: should the previous list repeat an id, its first entry counts, as
+    // for the current list.
+    QHash<QString, double> priorPrices;
+    for (const AIModel& model : previousModels) {
+        if (!priorPrices.contains(model.id))
+            priorPrices.insert(model.id, model.blendedPrice);
+    }
+    for (const PriceAlert& alert : m_alerts) {
+        const auto current =
+            std::find_if(currentModels.begin(), currentModels.end(),
+                         [&](const AIModel& model) { return model.id == alert.modelId; });
+        if (current == currentModels.end())
+            continue;
+        const double prior = priorPrices.value(alert.modelId, std::numeric_limits<double>::max());
+        if (notices::alertFires(current->blendedPrice, prior, alert.threshold))
+            post(notices::priceDropNotice(*current, alert));
+    }
+}
+
+void NotificationService::post(const notices::Notice& notice) {
+    m_desktop.post(notice.identifier, notice.title, notice.body);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "catalogue/AIModel.h"
+#include "notify/PriceAlert.h"
+#include "platform/DesktopNotifications.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+
+class QSettings;
+namespace notices {
+struct Notice;
+}
+
+// Announces new catalogue models and price drops of watched models on the desktop, and keeps
+// the user's price alerts. Alerts and the ids of the last catalogue seen are stored in the
+// settings; notices go out only while the desktop lets the app show them.
+class NotificationService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(platform::DesktopNotifications::Authorization permission READ permission NOTIFY
+                   permissionChanged)
+    Q_PROPERTY(bool authorized READ isAuthorized NOTIFY permissionChanged)
+    // [{modelId, threshold}], in the order the alerts were set.
+    Q_PROPERTY(QVariantList alerts READ alertMaps NOTIFY alertsChanged)
+
+public:
+    using Authorization = platform::DesktopNotifications::Authorization;
+
+    static inline const QString alertsKey = QStringLiteral("Pricelark.notifications.priceAlerts");
+    static inline const QString seenIdsKey = QStringLiteral("Pricelark.notifications.seenModelIds");
+
+    // Loads the stored alerts and starts finding out whether notices may be shown.
+    NotificationService(QSettings& settings, platform::DesktopNotifications& desktop,
+                        QObject* parent = nullptr);
+
+    // The process-wide service over the user's settings and the session bus's notification
+    // server; created on first use and kept for the whole process.
+    static NotificationService& shared();
+
+    Authorization permission() const { return m_permission; }
+    bool isAuthorized() const { return m_permission == Authorization::Authorized; }
+    // Asks the desktop again and publishes the answer when it comes. Also done at creation
+    // and whenever the desktop's notification server changes.
+    Q_INVOKABLE void refreshPermissionState();
+
+    const QList<PriceAlert>& alerts() const { return m_alerts; }
+    // The alert for `modelId`, if one is set.
+    std::optional<PriceAlert> alert(const QString& modelId) const;
+    // The same for QML: {modelId, threshold}, or null when none is set.
+    Q_INVOKABLE QVariant alertFor(const QString& modelId) const;
+    // Replaces any alert for `modelId` by a new one at the end of the list, and stores the
+    // list. A threshold that is not a finite number is refused (it could not be stored).
+    Q_INVOKABLE void setAlert(const QString& modelId, double threshold);
+    // Drops any alert for `modelId` and stores the list (also when there was none).
+    Q_INVOKABLE void removeAlert(const QString& modelId);
+
+    // After each successful catalogue fetch: `ids` is every catalogue id in catalogue order,
+    // `names` the catalogue name of each. Announces ids not seen in the previous catalogue
+    // (nothing on the very first observation, which only records what exists), then
+    // remembers `ids` as seen.
+    void observeCatalog(const QStringList& ids, const QHash<QString, QString>& names);
+    // After observeCatalog: announces each alert whose model is now at or below its threshold
+    // (and not free) while it was above it, or not listed, in `previousModels`.
+    void checkPriceAlerts(const QList<AIModel>& currentModels,
+                          const QList<AIModel>& previousModels);
+
+    QVariantList alertMaps() const;
+
+signals:
+    void permissionChanged();
+    void alertsChanged();
+
+private:
+    void setPermission(Authorization permission);
+    void storeAlerts();
+    // The stored seen list, or nothing when it is missing or not a list of strings.
+    std::optional<QStringList> storedSeenIds() const;
+    void post(const notices::Notice& notice);
+
+    QSettings& m_settings;
+    platform::DesktopNotifications& m_desktop;
+    Authorization m_permission = Authorization::NotDetermined;
+    QList<PriceAlert> m_alerts;
+};
