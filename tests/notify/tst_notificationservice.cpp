@@ -1,0 +1,466 @@
+#include "notify/Notices.h"
+#include "notify/NotificationService.h"
+#include "platform/Settings.h"
+#include "support/TestEnv.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <limits>
+
+using notices::Notice;
+using Authorization = platform::DesktopNotifications::Authorization;
+
+namespace {
+
+// Records what the service posts; answers authorisation queries with `answer`, later, as the
+// desktop does.
+class RecordingDesktop : public platform::DesktopNotifications {
+public:
+    Authorization answer = Authorization::Authorized;
+    QList<Notice> posted;
+
+    void post(const QString& identifier, const QString& title, const QString& body) override {
+        posted.append(Notice{identifier, title, body});
+    }
+    void queryAuthorization(QObject* context, AuthorizationCallback done) override {
+        QTimer::singleShot(0, context, [this, done] { done(answer); });
+    }
+    void serverChanged() { emit authorizationMayHaveChanged(); }
+};
+
+AIModel model(const QString& id, double blended, const QString& name = {}) {
+    AIModel m;
+    m.id = id;
+    m.name = name.isEmpty() ? QStringLiteral("Provider: ") + id : name;
+    m.blendedPrice = blended;
+    return m;
+}
+
+QStringList ids(int count, const QString& prefix = QStringLiteral("p/m")) {
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(prefix + QString::number(i));
+    return list;
+}
+
+} // namespace
+
+namespace notices {
+// Readable failures.
+char* toString(const Notice& n) {
+    return QTest::toString(QStringLiteral("{%1 | %2 | %3}").arg(n.identifier, n.title, n.body));
+}
+} // namespace notices
+
+class TestNotificationService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    RecordingDesktop m_desktop;
+
+    int m_launches = 0;
+
+    QString settingsPath() const {
+        return m_dir->filePath(QStringLiteral("settings-%1.ini").arg(m_launches));
+    }
+
+    // Writes the settings file and reads it back afresh, as the next launch would. (A copy:
+    // QSettings keeps the values of a file it has seen in memory, in their original types,
+    // so reopening the same path in this process would not read what the file holds.)
+    void reopenSettings() {
+        m_settings->sync();
+        m_settings.reset();
+        const QString previous = settingsPath();
+        ++m_launches;
+        QVERIFY(QFile::copy(previous, settingsPath()));
+        m_settings = platform::settingsAt(settingsPath());
+    }
+
+    std::unique_ptr<NotificationService> makeService() {
+        auto service = std::make_unique<NotificationService>(*m_settings, m_desktop);
+        // The desktop answers the service's first question on the next turn of the loop.
+        if (!QTest::qWaitFor([&] { return service->permission() == m_desktop.answer; }))
+            qFatal("the service never learnt its permission");
+        return service;
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_launches = 0;
+        m_settings = platform::settingsAt(settingsPath());
+        m_desktop.answer = Authorization::Authorized;
+        m_desktop.posted.clear();
+    }
+
+    void cleanup() {
+        m_settings.reset();
+        m_dir.reset();
+    }
+
+    void permissionFollowsTheDesktop() {
+        m_desktop.answer = Authorization::Denied;
+        NotificationService service(*m_settings, m_desktop);
+        QCOMPARE(service.permission(), Authorization::NotDetermined);
+        QSignalSpy changed(&service, &NotificationService::permissionChanged);
+        QTRY_COMPARE(service.permission(), Authorization::Denied);
+        QVERIFY(!service.property("authorized").toBool());
+
+        m_desktop.answer = Authorization::Authorized;
+        m_desktop.serverChanged();
+        QTRY_COMPARE(service.permission(), Authorization::Authorized);
+        QVERIFY(service.property("authorized").toBool());
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(service.property("permission").value<Authorization>(), Authorization::Authorized);
+    }
+
+    void firstObservationOnlyRecords() {
+        auto service = makeService();
+        const QStringList catalogue = ids(300);
+        service->observeCatalog(catalogue, {});
+        QVERIFY(m_desktop.posted.isEmpty());
+        reopenSettings();
+        QCOMPARE(m_settings->value(NotificationService::seenIdsKey).toStringList(), catalogue);
+    }
+
+    void newModels_data() {
+        QTest::addColumn<int>("newCount");
+        QTest::addColumn<QStringList>("titles");
+        const QString one = QStringLiteral("New model available");
+        QTest::newRow("none") << 0 << QStringList();
+        QTest::newRow("two") << 2 << QStringList{one, one};
+        QTest::newRow("three") << 3 << QStringList{one, one, one};
+        QTest::newRow("four") << 4
+                              << QStringList{one, one, one, QStringLiteral("1 more new models")};
+        QTest::newRow("seven") << 7
+                               << QStringList{one, one, one, QStringLiteral("4 more new models")};
+    }
+
+    void newModels() {
+        QFETCH(int, newCount);
+        QFETCH(QStringList, titles);
+        auto service = makeService();
+        const QStringList known = ids(5, QStringLiteral("old/m"));
+        service->observeCatalog(known, {});
+
+        // New ids interleaved with known ones; notices follow catalogue order.
+        QStringList catalogue;
+        QHash<QString, QString> names;
+        const QStringList fresh = ids(newCount, QStringLiteral("new/m"));
+        for (qsizetype i = 0; i < std::max(known.size(), fresh.size()); ++i) {
+            if (i < fresh.size()) {
+                catalogue.append(fresh.at(i));
+                names.insert(fresh.at(i), QStringLiteral("New: Model ") + QString::number(i));
+            }
+            if (i < known.size())
+                catalogue.append(known.at(i));
+        }
+        service->observeCatalog(catalogue, names);
+
+        QStringList postedTitles;
+        for (const Notice& n : m_desktop.posted)
+            postedTitles.append(n.title);
+        QCOMPARE(postedTitles, titles);
+        for (qsizetype i = 0; i < std::min<qsizetype>(newCount, 3); ++i) {
+            QCOMPARE(m_desktop.posted.at(i).identifier, QStringLiteral("new-model-") + fresh.at(i));
+            QCOMPARE(m_desktop.posted.at(i).body, names.value(fresh.at(i)));
+        }
+        if (newCount > 3)
+            QCOMPARE(m_desktop.posted.last(),
+                     (Notice{QStringLiteral("new-model-extra"), titles.last(),
+                             QStringLiteral("Open Pricelark to see them.")}));
+        QCOMPARE(m_settings->value(NotificationService::seenIdsKey).toStringList(), catalogue);
+    }
+
+    void unnamedModelIsCalledByItsId() {
+        auto service = makeService();
+        service->observeCatalog({QStringLiteral("a/x")}, {});
+        service->observeCatalog({QStringLiteral("a/x"), QStringLiteral("b/y")}, {});
+        QCOMPARE(m_desktop.posted,
+                 (QList<Notice>{{QStringLiteral("new-model-b/y"),
+                                 QStringLiteral("New model available"), QStringLiteral("b/y")}}));
+    }
+
+    void repeatedCatalogueIdIsToldOnce() {
+        auto service = makeService();
+        service->observeCatalog({QStringLiteral("a/x")}, {});
+        service->observeCatalog(
+            {QStringLiteral("b/y"), QStringLiteral("a/x"), QStringLiteral("b/y")}, {});
+        QCOMPARE(m_desktop.posted.size(), 1);
+        QCOMPARE(m_desktop.posted.first().identifier, QStringLiteral("new-model-b/y"));
+    }
+
+    void seenListIsReplacedNotMerged() {
+        auto service = makeService();
+        const QString a = QStringLiteral("a/x");
+        const QString b = QStringLiteral("b/y");
+        service->observeCatalog({a, b}, {});
+        service->observeCatalog({a}, {});
+        QVERIFY(m_desktop.posted.isEmpty());
+        // b left the catalogue and came back: it is new again.
+        service->observeCatalog({a, b}, {});
+        QCOMPARE(m_desktop.posted.size(), 1);
+        QCOMPARE(m_desktop.posted.first().identifier, QStringLiteral("new-model-b/y"));
+    }
+
+    // What the settings file holds at the next launch decides whether the first observation
+    // only records or announces.
+    void storedSeenList_data() {
+        QTest::addColumn<QVariant>("stored"); // invalid: key absent
+        QTest::addColumn<int>("announced");
+        QTest::newRow("absent") << QVariant() << 0;
+        QTest::newRow("empty list") << QVariant(QStringList()) << 2;
+        QTest::newRow("one id") << QVariant(QStringList{QStringLiteral("a/x")}) << 1;
+        QTest::newRow("two ids") << QVariant(
+                                        QStringList{QStringLiteral("a/x"), QStringLiteral("b/y")})
+                                 << 0;
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02")) << 0;
+        QTest::newRow("a map") << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << 0;
+    }
+
+    void storedSeenList() {
+        QFETCH(QVariant, stored);
+        QFETCH(int, announced);
+        if (stored.isValid())
+            m_settings->setValue(NotificationService::seenIdsKey, stored);
+        m_settings->setValue(QStringLiteral("other"), 1); // so that the file exists
+        reopenSettings();
+        auto service = makeService();
+        const QStringList catalogue{QStringLiteral("a/x"), QStringLiteral("b/y")};
+        service->observeCatalog(catalogue, {});
+        QCOMPARE(m_desktop.posted.size(), announced);
+
+        // Whatever was there, the catalogue just seen is what the next launch compares with.
+        reopenSettings();
+        auto next = makeService();
+        next->observeCatalog(catalogue + QStringList{QStringLiteral("c/z")}, {});
+        QCOMPARE(m_desktop.posted.size(), announced + 1);
+    }
+
+    void notAuthorisedRecordsButTellsNothing() {
+        m_desktop.answer = Authorization::Denied;
+        auto service = makeService();
+        service->setAlert(QStringLiteral("a/x"), 2.0);
+        service->observeCatalog({QStringLiteral("a/x")}, {});
+        service->observeCatalog({QStringLiteral("a/x"), QStringLiteral("b/y")}, {});
+        service->checkPriceAlerts({model(QStringLiteral("a/x"), 1.0)}, {});
+        QVERIFY(m_desktop.posted.isEmpty());
+        QCOMPARE(m_settings->value(NotificationService::seenIdsKey).toStringList(),
+                 (QStringList{QStringLiteral("a/x"), QStringLiteral("b/y")}));
+
+        // Models that appeared meanwhile are not announced once notices are allowed.
+        m_desktop.answer = Authorization::Authorized;
+        m_desktop.serverChanged();
+        QTRY_VERIFY(service->isAuthorized());
+        service->observeCatalog({QStringLiteral("a/x"), QStringLiteral("b/y")}, {});
+        QVERIFY(m_desktop.posted.isEmpty());
+    }
+
+    void priceAlerts_data() {
+        QTest::addColumn<double>("threshold");
+        QTest::addColumn<std::optional<double>>("prior"); // none: not in the previous list
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("body"); // empty: no notice
+        using P = std::optional<double>;
+        QTest::newRow("drops to 1.99")
+            << 2.0 << P(2.5) << 1.99 << QStringLiteral("Now $1.99 / M (alert at $2.00)");
+        QTest::newRow("drops to exactly 2.00")
+            << 2.0 << P(2.5) << 2.0 << QStringLiteral("Now $2.00 / M (alert at $2.00)");
+        QTest::newRow("drops to 2.01") << 2.0 << P(2.5) << 2.01 << QString();
+        QTest::newRow("already below") << 2.0 << P(1.9) << 1.8 << QString();
+        QTest::newRow("was at the threshold") << 2.0 << P(2.0) << 1.5 << QString();
+        QTest::newRow("first fetch after launch")
+            << 2.0 << P() << 1.5 << QStringLiteral("Now $1.50 / M (alert at $2.00)");
+        QTest::newRow("free after launch") << 2.0 << P() << 0.0 << QString();
+        QTest::newRow("drops to free") << 2.0 << P(2.5) << 0.0 << QString();
+        QTest::newRow("negative price") << 2.0 << P(2.5) << -1.0 << QString();
+        QTest::newRow("rises") << 2.0 << P(1.5) << 2.5 << QString();
+        QTest::newRow("rounding in the texts")
+            << 0.126 << P(0.2) << 0.1249 << QStringLiteral("Now $0.12 / M (alert at $0.13)");
+    }
+
+    void priceAlerts() {
+        QFETCH(double, threshold);
+        QFETCH(std::optional<double>, prior);
+        QFETCH(double, price);
+        QFETCH(QString, body);
+        auto service = makeService();
+        const QString id = QStringLiteral("openai/gpt-5");
+        service->setAlert(id, threshold);
+        QList<AIModel> previous{model(QStringLiteral("other/m"), 1.0)};
+        if (prior)
+            previous.append(model(id, *prior, QStringLiteral("OpenAI: GPT-5")));
+        service->checkPriceAlerts({model(id, price, QStringLiteral("OpenAI: GPT-5"))}, previous);
+        if (body.isEmpty()) {
+            QVERIFY(m_desktop.posted.isEmpty());
+            return;
+        }
+        QCOMPARE(m_desktop.posted,
+                 (QList<Notice>{{QStringLiteral("price-alert-openai/gpt-5"),
+                                 QStringLiteral("GPT-5 dropped below threshold"), body}}));
+    }
+
+    void alertTitleUsesTheShortName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no colon") << QStringLiteral("Plain Name")
+                                  << QStringLiteral("Plain Name dropped below threshold");
+        QTest::newRow("two colons")
+            << QStringLiteral("A: B: C") << QStringLiteral("B: C dropped below threshold");
+        QTest::newRow("blanks") << QStringLiteral("X:\t Y \t")
+                                << QStringLiteral("Y dropped below threshold");
+    }
+
+    void alertTitleUsesTheShortName() {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        auto service = makeService();
+        service->setAlert(QStringLiteral("a/x"), 2.0);
+        service->checkPriceAlerts({model(QStringLiteral("a/x"), 1.0, name)}, {});
+        QCOMPARE(m_desktop.posted.size(), 1);
+        QCOMPARE(m_desktop.posted.first().title, title);
+    }
+
+    void alertsFireInListOrderAndReArm() {
+        auto service = makeService();
+        const QString a = QStringLiteral("a/x");
+        const QString b = QStringLiteral("b/y");
+        service->setAlert(b, 1.0);
+        service->setAlert(a, 1.0);
+        service->setAlert(QStringLiteral("gone/z"), 1.0); // not in the catalogue: skipped
+        const auto fetch = [&](double priceA, double priceB) {
+            return QList<AIModel>{model(a, priceA), model(b, priceB)};
+        };
+        QList<AIModel> previous;
+        const auto step = [&](double priceA, double priceB) {
+            m_desktop.posted.clear();
+            const QList<AIModel> current = fetch(priceA, priceB);
+            service->checkPriceAlerts(current, previous);
+            previous = current;
+            QStringList fired;
+            for (const Notice& n : m_desktop.posted)
+                fired.append(n.identifier);
+            return fired;
+        };
+        QCOMPARE(step(0.5, 0.5), (QStringList{QStringLiteral("price-alert-b/y"),
+                                              QStringLiteral("price-alert-a/x")}));
+        QCOMPARE(step(0.4, 0.4), QStringList());
+        QCOMPARE(step(1.5, 0.4), QStringList());
+        QCOMPARE(step(0.9, 0.4), QStringList{QStringLiteral("price-alert-a/x")});
+        QCOMPARE(service->alerts().size(), 3);
+    }
+
+    void repeatedPreviousIdCountsItsFirstEntry() {
+        auto service = makeService();
+        const QString id = QStringLiteral("a/x");
+        service->setAlert(id, 2.0);
+        service->checkPriceAlerts({model(id, 1.9)}, {model(id, 1.5), model(id, 2.5)});
+        QVERIFY(m_desktop.posted.isEmpty());
+        service->checkPriceAlerts({model(id, 1.9)}, {model(id, 2.5), model(id, 1.5)});
+        QCOMPARE(m_desktop.posted.size(), 1);
+    }
+
+    void setAndRemoveAlerts() {
+        auto service = makeService();
+        QSignalSpy changed(service.get(), &NotificationService::alertsChanged);
+        const QString gpt = QStringLiteral("openai/gpt-5");
+        const QString claude = QStringLiteral("anthropic/claude");
+        service->setAlert(gpt, 2.5);
+        QCOMPARE(m_settings->value(NotificationService::alertsKey).toByteArray(),
+                 QByteArray(R"([{"modelId":"openai/gpt-5","threshold":2.5}])"));
+        service->setAlert(claude, 1.0);
+        service->setAlert(gpt, 2.0);
+        QCOMPARE(service->alerts(), (QList<PriceAlert>{{claude, 1.0}, {gpt, 2.0}}));
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(service->alert(gpt), std::optional<PriceAlert>(PriceAlert{gpt, 2.0}));
+        QCOMPARE(service->alert(QStringLiteral("OpenAI/GPT-5")), std::nullopt);
+
+        // What QML sees.
+        const QVariantMap map = service->alertFor(gpt).toMap();
+        QCOMPARE(map.value(QStringLiteral("modelId")).toString(), gpt);
+        QCOMPARE(map.value(QStringLiteral("threshold")).toDouble(), 2.0);
+        QVERIFY(service->alertFor(QStringLiteral("none/x")).isNull());
+        const QVariantList listed = service->property("alerts").toList();
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed.at(1).toMap().value(QStringLiteral("threshold")).toDouble(), 2.0);
+
+        // A threshold that cannot be stored is refused.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Ignoring a price alert")));
+        service->setAlert(claude, std::numeric_limits<double>::quiet_NaN());
+        QCOMPARE(service->alert(claude), std::optional<PriceAlert>(PriceAlert{claude, 1.0}));
+
+        service->removeAlert(claude);
+        QCOMPARE(service->alerts(), (QList<PriceAlert>{{gpt, 2.0}}));
+        QCOMPARE(changed.size(), 4);
+
+        // The next launch has them.
+        reopenSettings();
+        auto next = makeService();
+        QCOMPARE(next->alerts(), (QList<PriceAlert>{{gpt, 2.0}}));
+    }
+
+    void storedAlertsThatDoNotDecode() {
+        const QByteArray broken = R"([{"modelId":"a/x"}])";
+        m_settings->setValue(NotificationService::alertsKey, broken);
+        reopenSettings();
+        auto service = makeService();
+        QVERIFY(service->alerts().isEmpty());
+        QCOMPARE(m_settings->value(NotificationService::alertsKey).toByteArray(), broken);
+        // Removing what is not there still stores the list.
+        service->removeAlert(QStringLiteral("a/x"));
+        QCOMPARE(m_settings->value(NotificationService::alertsKey).toByteArray(), QByteArray("[]"));
+    }
+
+    void decodePriceAlerts_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty") << QByteArray("[]") << true << 0;
+        QTest::newRow("two, extra key") << QByteArray(R"([{"modelId":"a","threshold":1,"x":0},)"
+                                                      R"({"threshold":2.5,"modelId":"b"}])")
+                                        << true << 2;
+        QTest::newRow("not JSON") << QByteArray("[{") << false << 0;
+        QTest::newRow("object") << QByteArray(R"({"modelId":"a","threshold":1})") << false << 0;
+        QTest::newRow("element not an object") << QByteArray("[1]") << false << 0;
+        QTest::newRow("threshold missing") << QByteArray(R"([{"modelId":"a"}])") << false << 0;
+        QTest::newRow("threshold a string")
+            << QByteArray(R"([{"modelId":"a","threshold":"1"}])") << false << 0;
+        QTest::newRow("threshold null")
+            << QByteArray(R"([{"modelId":"a","threshold":null}])") << false << 0;
+        QTest::newRow("id a number")
+            << QByteArray(R"([{"modelId":1,"threshold":1}])") << false << 0;
+        QTest::newRow("threshold out of range")
+            << QByteArray(R"([{"modelId":"a","threshold":1e999}])") << false << 0;
+        QTest::newRow("one bad among good")
+            << QByteArray(R"([{"modelId":"a","threshold":1},{"modelId":"b"}])") << false << 0;
+    }
+
+    void decodePriceAlerts() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, ok);
+        QFETCH(int, count);
+        const auto decoded = ::decodePriceAlerts(json);
+        QCOMPARE(decoded.ok(), ok);
+        if (ok)
+            QCOMPARE(decoded.value().size(), count);
+        else
+            QVERIFY(!decoded.error().isEmpty());
+    }
+
+    void encodedAlertsDecodeToTheSameList() {
+        const QList<PriceAlert> alerts{{QStringLiteral("a/\"x\""), 0.1},
+                                       {QStringLiteral("b/y"), 1e-9},
+                                       {QStringLiteral("c/z"), 12345.678}};
+        const auto decoded = ::decodePriceAlerts(encodePriceAlerts(alerts));
+        QVERIFY(decoded.ok());
+        QCOMPARE(decoded.value(), alerts);
+    }
+};
+
+PRICELARK_TEST_MAIN(TestNotificationService)
+#include "tst_notificationservice.moc"
