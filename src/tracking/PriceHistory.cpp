@@ -1,0 +1,247 @@
+#include "tracking/PriceHistory.h"
+
+#include "platform/Logging.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace history {
+
+namespace {
+const QString modelIdKey = QStringLiteral("modelId");
+const QString dateKey = QStringLiteral("date");
+const QString inputPriceKey = QStringLiteral("inputPrice");
+const QString outputPriceKey = QStringLiteral("outputPrice");
+const QString blendedPriceKey = QStringLiteral("blendedPrice");
+} // namespace
+
+QString formatDate(const QDateTime& date) {
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+std::optional<QDateTime> parseDate(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})"
+                       "(?:Z|([+-])([0-9]{2}):([0-9]{2}))$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const auto field = [&](int i) { return m.capturedView(i).toInt(); };
+    const QDate date(field(1), field(2), field(3));
+    const QTime time(field(4), field(5), field(6));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int offsetSeconds = 0;
+    if (m.hasCaptured(7)) {
+        const int hours = field(8);
+        const int minutes = field(9);
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 3600 + minutes * 60) * (m.capturedView(7) == u"-" ? -1 : 1);
+    }
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+}
+
+platform::Decoded<QList<PriceSnapshot>> decodeHistory(const QByteArray& json) {
+    using Result = platform::Decoded<QList<PriceSnapshot>>;
+    QString why;
+    const std::optional<QJsonValue> root = platform::parseJson(json, why);
+    if (!root)
+        return Result::failure(why);
+    if (!root->isArray())
+        return Result::failure(QStringLiteral("history: expected an array"));
+    const QJsonArray array = root->toArray();
+    QList<PriceSnapshot> snapshots;
+    snapshots.reserve(array.size());
+    platform::JsonReader reader;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QString path = platform::jsonPath(QStringLiteral("history"), i);
+        if (!array.at(i).isObject())
+            return Result::failure(QStringLiteral("%1: expected an object").arg(path));
+        const QJsonObject object = array.at(i).toObject();
+        PriceSnapshot s;
+        QString dateText;
+        if (!reader.string(object, modelIdKey, path, s.modelId) ||
+            !reader.string(object, dateKey, path, dateText) ||
+            !reader.number(object, inputPriceKey, path, s.inputPrice) ||
+            !reader.number(object, outputPriceKey, path, s.outputPrice) ||
+            !reader.number(object, blendedPriceKey, path, s.blendedPrice))
+            return Result::failure(reader.error);
+        const std::optional<QDateTime> date = parseDate(dateText);
+        if (!date)
+            return Result::failure(
+                QStringLiteral("%1.date: expected an ISO 8601 date-time without fractions")
+                    .arg(path));
+        if (!std::isfinite(s.inputPrice) || !std::isfinite(s.outputPrice) ||
+            !std::isfinite(s.blendedPrice))
+            return Result::failure(QStringLiteral("%1: expected finite prices").arg(path));
+        s.date = *date;
+        snapshots.append(std::move(s));
+    }
+    return snapshots;
+}
+
+QByteArray encodeHistory(const QList<PriceSnapshot>& snapshots) {
+    QJsonArray array;
+    for (const PriceSnapshot& s : snapshots) {
+        array.append(QJsonObject{
+            {modelIdKey, s.modelId},
+            {dateKey, formatDate(s.date)},
+            {inputPriceKey, s.inputPrice},
+            {outputPriceKey, s.outputPrice},
+            {blendedPriceKey, s.blendedPrice},
+        });
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QDateTime startOfLocalDay(QDate day) {
+    return day.startOfDay(Qt::LocalTime).toUTC();
+}
+
+} // namespace history
+
+PriceHistory::PriceHistory(QString filePath, platform::Clock clock, QObject* parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+    , m_clock(std::move(clock)) {
+    load();
+}
+
+PriceHistory& PriceHistory::shared() {
+    static PriceHistory history(platform::historyFilePath());
+    return history;
+}
+
+QDate PriceHistory::today() const {
+    return m_clock().toLocalTime().date();
+}
+
+void PriceHistory::load() {
+    const QFileInfo info(m_filePath);
+    if (!info.exists())
+        return;
+    if (info.isDir()) {
+        m_brokenReason = QStringLiteral("it is a directory");
+        return;
+    }
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_brokenReason = file.errorString();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_brokenReason = file.errorString();
+        return;
+    }
+    auto decoded = history::decodeHistory(bytes);
+    if (!decoded) {
+        m_brokenReason = decoded.error();
+        return;
+    }
+    m_snapshots = std::move(decoded).value();
+}
+
+void PriceHistory::record(const QList<AIModel>& models) {
+    // Days are calendar days in the user's zone: a day across a daylight-saving change is
+    // 23 or 25 hours long and still one day.
+    const QDate day = today();
+    const QDateTime start = history::startOfLocalDay(day);
+    const QDateTime end = history::startOfLocalDay(day.addDays(1));
+    QSet<QString> recorded;
+    for (const PriceSnapshot& s : m_snapshots) {
+        if (s.date >= start && s.date < end)
+            recorded.insert(s.modelId);
+    }
+    QList<PriceSnapshot> added;
+    for (const AIModel& m : models) {
+        // A price out of the finite range could not be written as JSON.
+        if (recorded.contains(m.id) || !std::isfinite(m.inputPrice) ||
+            !std::isfinite(m.outputPrice) || !std::isfinite(m.blendedPrice))
+            continue;
+        recorded.insert(m.id);
+        added.append(PriceSnapshot{m.id, start, m.inputPrice, m.outputPrice, m.blendedPrice});
+    }
+    if (added.isEmpty())
+        return;
+    m_snapshots.append(added);
+    const QDateTime cutoff = history::startOfLocalDay(day.addDays(-retentionDays));
+    m_snapshots.removeIf([&](const PriceSnapshot& s) { return s.date < cutoff; });
+    emit snapshotsChanged();
+    save();
+}
+
+QList<PriceSnapshot> PriceHistory::recent(const QString& modelId, int days) const {
+    const QDateTime cutoff = history::startOfLocalDay(today().addDays(-qint64(days)));
+    QList<PriceSnapshot> list;
+    for (const PriceSnapshot& s : m_snapshots) {
+        if (s.modelId == modelId && s.date >= cutoff)
+            list.append(s);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const PriceSnapshot& a, const PriceSnapshot& b) {
+        return a.date < b.date;
+    });
+    return list;
+}
+
+QVariantList PriceHistory::recentPrices(const QString& modelId, int days) const {
+    QVariantList prices;
+    for (const PriceSnapshot& s : recent(modelId, days))
+        prices.append(s.blendedPrice);
+    return prices;
+}
+
+bool PriceHistory::moveBrokenFileAside() {
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink()) {
+        // Gone meanwhile: nothing left to protect.
+        m_brokenReason.clear();
+        return true;
+    }
+    const QString base = m_filePath + QStringLiteral(".broken-") +
+                         m_clock().toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    // QDir::rename is a plain rename(2): it moves a directory as well as a file, and never
+    // copies.
+    if (!QDir().rename(m_filePath, target)) {
+        qCWarning(lcHistory).noquote()
+            << QStringLiteral("Price history %1 could not be read (%2) nor moved aside; left "
+                              "as it is, new prices are kept in memory only")
+                   .arg(m_filePath, m_brokenReason);
+        return false;
+    }
+    qCWarning(lcHistory).noquote()
+        << QStringLiteral("Price history %1 could not be read (%2); moved it to %3 and started "
+                          "a new one")
+               .arg(m_filePath, m_brokenReason, target);
+    m_brokenReason.clear();
+    return true;
+}
+
+void PriceHistory::save() {
+    if (!m_brokenReason.isEmpty() && !moveBrokenFileAside())
+        return;
+    const QByteArray bytes = history::encodeHistory(m_snapshots);
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // QSaveFile writes a temporary file next to the target and renames it into place on
+    // commit; on any failure the temporary file is discarded and the old file stays.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qCWarning(lcHistory).noquote()
+            << QStringLiteral("Could not write the price history to %1 (%2); keeping it in memory")
+                   .arg(m_filePath, file.errorString());
+}
