@@ -4,7 +4,6 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QVariantList>
 #include <QVariantMap>
@@ -20,7 +19,7 @@ constexpr int handOverTimeoutMs = 5000;
 } // namespace
 
 // org.freedesktop.Application, as desktop shells and launchers call it.
-class ApplicationAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+class ApplicationAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
@@ -37,15 +36,16 @@ public slots:
         emit m_service->toggleRequested();
     }
 
+    // The message comes last (QtDBus passes it) so that a refusal can answer with an error.
     void ActivateAction(const QString& actionName, const QVariantList& parameter,
-                        const QVariantMap& platformData) {
+                        const QVariantMap& platformData, const QDBusMessage& message) {
         Q_UNUSED(platformData);
         if (!ApplicationService::actionNames().contains(actionName)) {
-            refuse(QStringLiteral("Unknown action \"%1\"").arg(actionName));
+            refuse(message, QStringLiteral("Unknown action \"%1\"").arg(actionName));
             return;
         }
         if (!parameter.isEmpty()) {
-            refuse(QStringLiteral("The action \"%1\" takes no parameter").arg(actionName));
+            refuse(message, QStringLiteral("The action \"%1\" takes no parameter").arg(actionName));
             return;
         }
         emit m_service->actionRequested(actionName);
@@ -58,10 +58,10 @@ public slots:
     }
 
 private:
-    void refuse(const QString& message) {
-        qCWarning(lcApp) << "Refused a bus request:" << message;
-        if (calledFromDBus())
-            sendErrorReply(QDBusError::InvalidArgs, message);
+    void refuse(const QDBusMessage& message, const QString& text) {
+        qCWarning(lcApp) << "Refused a bus request:" << text;
+        message.setDelayedReply(true); // no normal reply goes out
+        m_service->m_bus.send(message.createErrorReply(QDBusError::InvalidArgs, text));
     }
 
     ApplicationService* m_service;

@@ -3,7 +3,7 @@
 #include "platform/Logging.h"
 
 #include <QDBusAbstractAdaptor>
-#include <QDBusContext>
+#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -145,9 +145,9 @@ QString dbusMenuLabel(const QString& title) {
     return label.replace(QLatin1Char('_'), QStringLiteral("__"));
 }
 
-// com.canonical.dbusmenu, answered from the exporter's entries. Errors go back as D-Bus errors
-// through QDBusContext.
-class DBusMenuAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+// com.canonical.dbusmenu, answered from the exporter's entries. Slots that can fail take the
+// call's message (QtDBus passes it after the inputs) to answer it with a D-Bus error.
+class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
@@ -156,9 +156,10 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
 public:
-    explicit DBusMenuAdaptor(DBusMenuExporter* exporter)
+    DBusMenuAdaptor(DBusMenuExporter* exporter, QDBusConnection bus)
         : QDBusAbstractAdaptor(exporter)
-        , m_exporter(exporter) {
+        , m_exporter(exporter)
+        , m_bus(std::move(bus)) {
         setAutoRelaySignals(false);
     }
 
@@ -172,9 +173,9 @@ public:
 
 public slots:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                   platform::DBusMenuLayoutItem& layout) {
+                   const QDBusMessage& message, platform::DBusMenuLayoutItem& layout) {
         if (!m_exporter->layout(parentId, recursionDepth, propertyNames, layout))
-            refuse(unknownIdMessage.arg(parentId));
+            refuse(message, unknownIdMessage.arg(parentId));
         return m_exporter->revision();
     }
 
@@ -190,42 +191,43 @@ public slots:
         return items;
     }
 
-    QDBusVariant GetProperty(int id, const QString& name) {
+    QDBusVariant GetProperty(int id, const QString& name, const QDBusMessage& message) {
         QVariantMap properties;
         if (!m_exporter->itemProperties(id, {}, properties)) {
-            refuse(unknownIdMessage.arg(id));
+            refuse(message, unknownIdMessage.arg(id));
             return QDBusVariant(QVariant(0));
         }
         const auto it = properties.constFind(name);
         if (it == properties.constEnd()) {
-            refuse(QStringLiteral("Menu item %1 has no property %2").arg(id).arg(name));
+            refuse(message, QStringLiteral("Menu item %1 has no property %2").arg(id).arg(name));
             return QDBusVariant(QVariant(0));
         }
         return QDBusVariant(it.value());
     }
 
-    void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp) {
+    void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp,
+               const QDBusMessage& message) {
         Q_UNUSED(data);
         Q_UNUSED(timestamp);
         if (!m_exporter->handleEvent(id, eventId))
-            refuse(unknownIdMessage.arg(id));
+            refuse(message, unknownIdMessage.arg(id));
     }
 
-    QList<int> EventGroup(const platform::DBusMenuEventList& events) {
+    QList<int> EventGroup(const platform::DBusMenuEventList& events, const QDBusMessage& message) {
         QList<int> idErrors;
         for (const DBusMenuEvent& event : events) {
             if (!m_exporter->handleEvent(event.id, event.eventId))
                 idErrors.append(event.id);
         }
         if (!events.isEmpty() && idErrors.size() == events.size())
-            refuse(QStringLiteral("None of the menu item ids is known"));
+            refuse(message, QStringLiteral("None of the menu item ids is known"));
         return idErrors;
     }
 
-    bool AboutToShow(int id) {
+    bool AboutToShow(int id, const QDBusMessage& message) {
         QVariantMap unused;
         if (!m_exporter->itemProperties(id, {}, unused)) {
-            refuse(unknownIdMessage.arg(id));
+            refuse(message, unknownIdMessage.arg(id));
             return false;
         }
         return m_exporter->refreshEntries();
@@ -253,12 +255,13 @@ signals:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
-    void refuse(const QString& message) {
-        if (calledFromDBus())
-            sendErrorReply(QDBusError::InvalidArgs, message);
+    void refuse(const QDBusMessage& message, const QString& text) {
+        message.setDelayedReply(true); // no normal reply goes out
+        m_bus.send(message.createErrorReply(QDBusError::InvalidArgs, text));
     }
 
     DBusMenuExporter* m_exporter;
+    QDBusConnection m_bus;
 };
 
 DBusMenuExporter::DBusMenuExporter(QDBusConnection bus, const QString& objectPath, QObject* parent)
@@ -266,7 +269,7 @@ DBusMenuExporter::DBusMenuExporter(QDBusConnection bus, const QString& objectPat
     , m_bus(std::move(bus))
     , m_path(objectPath) {
     registerDBusTypes();
-    m_adaptor = new DBusMenuAdaptor(this);
+    m_adaptor = new DBusMenuAdaptor(this, m_bus);
     if (!m_bus.isConnected())
         return;
     m_exported = m_bus.registerObject(m_path, this, QDBusConnection::ExportAdaptors);

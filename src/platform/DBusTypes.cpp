@@ -19,6 +19,12 @@ void registerDBusTypes() {
         qDBusRegisterMetaType<DBusMenuEvent>();
         qDBusRegisterMetaType<DBusMenuEventList>();
         qDBusRegisterMetaType<DBusMenuShortcut>();
+        // QtDBus matches slot and signal parameters by type name, so the aliases need names.
+        qRegisterMetaType<SniIconPixmaps>("platform::SniIconPixmaps");
+        qRegisterMetaType<DBusMenuItemList>("platform::DBusMenuItemList");
+        qRegisterMetaType<DBusMenuItemKeysList>("platform::DBusMenuItemKeysList");
+        qRegisterMetaType<DBusMenuEventList>("platform::DBusMenuEventList");
+        qRegisterMetaType<DBusMenuShortcut>("platform::DBusMenuShortcut");
         return true;
     }();
     Q_UNUSED(registered);

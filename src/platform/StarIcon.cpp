@@ -19,7 +19,7 @@ QPainterPath fourPointedStar(const QRectF& box) {
     const qreal ry = box.height() / 2;
     // Each side bows in towards a control point close to the centre on the diagonal; the
     // closer it sits, the slimmer the points.
-    const qreal pinch = 0.16;
+    const qreal pinch = 0.2;
     const auto control = [&](qreal sx, qreal sy) {
         return QPointF(c.x() + sx * rx * pinch, c.y() + sy * ry * pinch);
     };

@@ -198,7 +198,8 @@ void StatusNotifierItem::registerWithWatcher() {
             return; // a newer watcher owner has been asked since
         if (pending->isError()) {
             const QDBusError error = pending->error();
-            if (error.type() == QDBusError::ServiceUnknown)
+            if (error.type() == QDBusError::ServiceUnknown ||
+                error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
                 qCDebug(lcTray) << "No status notifier watcher yet; waiting for one";
             else
                 qCWarning(lcTray) << "The status notifier watcher refused the item:" << error.name()

@@ -1,0 +1,166 @@
+#include "platform/ApplicationService.h"
+#include "support/FakeWatcher.h"
+#include "support/TestEnv.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusVariant>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+using platform::ApplicationService;
+using Registration = platform::ApplicationService::Registration;
+
+// The running instance serves on the default session connection; "other" plays a second
+// launch (or a desktop shell) with a connection, and so a unique name, of its own.
+class TestApplicationService : public QObject {
+    Q_OBJECT
+
+    QDBusConnection m_other{QString()};
+
+    QDBusMessage activateAction(const QString& name, const QVariantList& parameter = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            ApplicationService::serviceName(), ApplicationService::objectPath(),
+            ApplicationService::interfaceName(), QStringLiteral("ActivateAction"));
+        call << name << QVariant::fromValue(parameter) << QVariantMap();
+        return testenv::callAndWait(m_other, call);
+    }
+
+    // handOverToRunningInstance() blocks, as it may in a second process; here the instance it
+    // talks to is served by this thread, so it runs on another one.
+    bool handOverFromAnotherThread() {
+        bool handedOver = false;
+        QThread* thread = QThread::create(
+            [&] { handedOver = ApplicationService::handOverToRunningInstance(m_other); });
+        thread->start();
+        if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 10000))
+            qWarning("the hand-over did not finish in time");
+        thread->wait();
+        delete thread;
+        return handedOver;
+    }
+
+private slots:
+    void initTestCase() {
+        m_other = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                QStringLiteral("second-launch"));
+        QVERIFY(m_other.isConnected());
+    }
+
+    void ownsTheNameAndServesTheInterface() {
+        ApplicationService service;
+        QCOMPARE(service.registerService(), Registration::Registered);
+        QCOMPARE(service.registerService(), Registration::Registered); // again: no change
+        QCOMPARE(m_other.interface()->serviceOwner(ApplicationService::serviceName()).value(),
+                 QDBusConnection::sessionBus().baseService());
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            ApplicationService::serviceName(), ApplicationService::objectPath(),
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+        const QString xml = testenv::callAndWait(m_other, call).arguments().value(0).toString();
+        QVERIFY(xml.contains(QStringLiteral("<interface name=\"org.freedesktop.Application\">")));
+        for (const char* method : {"Activate", "ActivateAction", "Open"})
+            QVERIFY(
+                xml.contains(QStringLiteral("<method name=\"%1\">").arg(QLatin1String(method))));
+    }
+
+    void actions_data() {
+        QTest::addColumn<QString>("action");
+        for (const QString& action : ApplicationService::actionNames())
+            QTest::newRow(qPrintable(action)) << action;
+    }
+
+    void actions() {
+        QFETCH(QString, action);
+        ApplicationService service;
+        QCOMPARE(service.registerService(), Registration::Registered);
+        QSignalSpy requested(&service, &ApplicationService::actionRequested);
+        const QDBusMessage reply = activateAction(action);
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.at(0).at(0).toString(), action);
+    }
+
+    void refusesWhatItDoesNotKnow_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QVariantList>("parameter");
+        QTest::newRow("unknown action") << "launch-missiles" << QVariantList{};
+        QTest::newRow("different case") << "Refresh" << QVariantList{};
+        QTest::newRow("empty name") << "" << QVariantList{};
+        QTest::newRow("parameter given")
+            << "refresh" << QVariantList{QVariant::fromValue(QDBusVariant(42))};
+    }
+
+    void refusesWhatItDoesNotKnow() {
+        QFETCH(QString, action);
+        QFETCH(QVariantList, parameter);
+        ApplicationService service;
+        QCOMPARE(service.registerService(), Registration::Registered);
+        QSignalSpy requested(&service, &ApplicationService::actionRequested);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Refused")));
+        const QDBusMessage reply = activateAction(action, parameter);
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        QCOMPARE(requested.size(), 0);
+    }
+
+    void activateAndOpen() {
+        ApplicationService service;
+        QCOMPARE(service.registerService(), Registration::Registered);
+        QSignalSpy toggles(&service, &ApplicationService::toggleRequested);
+        QSignalSpy actions(&service, &ApplicationService::actionRequested);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            ApplicationService::serviceName(), ApplicationService::objectPath(),
+            ApplicationService::interfaceName(), QStringLiteral("Activate"));
+        call << QVariantMap{{QStringLiteral("desktop-startup-id"), QStringLiteral("x")}};
+        QCOMPARE(testenv::callAndWait(m_other, call).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(toggles.size(), 1);
+
+        QDBusMessage open = QDBusMessage::createMethodCall(
+            ApplicationService::serviceName(), ApplicationService::objectPath(),
+            ApplicationService::interfaceName(), QStringLiteral("Open"));
+        open << QStringList{QStringLiteral("file:///tmp/x")} << QVariantMap();
+        QCOMPARE(testenv::callAndWait(m_other, open).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(toggles.size(), 1);
+        QCOMPARE(actions.size(), 0);
+    }
+
+    void secondLaunchHandsOver() {
+        ApplicationService running;
+        QCOMPARE(running.registerService(), Registration::Registered);
+        QSignalSpy toggles(&running, &ApplicationService::toggleRequested);
+
+        ApplicationService second(m_other);
+        QCOMPARE(second.registerService(), Registration::NameTaken);
+        QVERIFY(!second.isRegistered());
+        QVERIFY(handOverFromAnotherThread());
+        QCOMPARE(toggles.size(), 1);
+        // The name stays with the first instance.
+        QCOMPARE(m_other.interface()->serviceOwner(ApplicationService::serviceName()).value(),
+                 QDBusConnection::sessionBus().baseService());
+    }
+
+    void nothingToHandOverTo() {
+        QVERIFY(!m_other.interface()->isServiceRegistered(ApplicationService::serviceName()));
+        QVERIFY(!ApplicationService::handOverToRunningInstance(m_other));
+    }
+
+    void nameIsFreedWhenTheInstanceEnds() {
+        {
+            ApplicationService first;
+            QCOMPARE(first.registerService(), Registration::Registered);
+        }
+        ApplicationService next(m_other);
+        QCOMPARE(next.registerService(), Registration::Registered);
+    }
+
+    void withoutABus() {
+        const QDBusConnection none(QStringLiteral("no-such-connection"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No session bus")));
+        ApplicationService service(none);
+        QCOMPARE(service.registerService(), Registration::NoBus);
+        QVERIFY(!ApplicationService::handOverToRunningInstance(none));
+    }
+};
+
+PRICELARK_TEST_MAIN(TestApplicationService)
+#include "tst_applicationservice.moc"
