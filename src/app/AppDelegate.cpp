@@ -1,0 +1,248 @@
+#include "app/AppDelegate.h"
+
+#include "app/AboutDialog.h"
+#include "app/ContextMenu.h"
+#include "app/PopoverWindow.h"
+#include "app/PreferencesWindow.h"
+#include "app/StatusItemFactory.h"
+#include "app/StatusLabel.h"
+#include "config/ConfigStore.h"
+#include "platform/ApplicationService.h"
+#include "platform/Http.h"
+#include "platform/Logging.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/StatusItem.h"
+#include "tracking/Pins.h"
+#include "tracking/Prefs.h"
+#include "ui/Tokens.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QMessageBox>
+#include <QQuickWindow>
+
+namespace app {
+
+namespace {
+
+// Read-only state of the shell's windows on the session bus, next to the application object,
+// for scripts and the end-to-end tests: whatever a person would see on screen.
+class ShellState : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.pricelark.Pricelark.Shell")
+    Q_PROPERTY(bool PopoverVisible READ popoverVisible)
+    Q_PROPERTY(int PopoverWidth READ popoverWidth)
+    Q_PROPERTY(int PopoverHeight READ popoverHeight)
+    Q_PROPERTY(bool PreferencesVisible READ preferencesVisible)
+    Q_PROPERTY(bool AboutVisible READ aboutVisible)
+    Q_PROPERTY(QString Label READ label)
+
+public:
+    static QString path() { return QStringLiteral("/app/pricelark/Pricelark/Shell"); }
+
+    explicit ShellState(AppDelegate& delegate)
+        : QObject(&delegate)
+        , m_delegate(delegate) {}
+
+    bool popoverVisible() const {
+        return m_delegate.popover() && m_delegate.popover()->isVisible();
+    }
+    int popoverWidth() const { return m_delegate.popover() ? m_delegate.popover()->width() : 0; }
+    int popoverHeight() const { return m_delegate.popover() ? m_delegate.popover()->height() : 0; }
+    bool preferencesVisible() const {
+        return m_delegate.preferences().window() && m_delegate.preferences().window()->isVisible();
+    }
+    bool aboutVisible() const { return m_delegate.about() && m_delegate.about()->isVisible(); }
+    QString label() const {
+        return m_delegate.statusItem() ? m_delegate.statusItem()->label() : QString();
+    }
+
+private:
+    AppDelegate& m_delegate;
+};
+
+QString orDefault(const QString& value, const QString& fallback) {
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(Setup setup, QObject* parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+    , m_modelStore(platform::HttpClient::shared(), m_setup.endpoints.catalogue,
+                   [] { return ConfigStore::shared().config().curatedModels; })
+    , m_preferences(std::make_unique<PreferencesWindow>(m_engine))
+    , m_updates(platform::HttpClient::shared(), m_setup.updateFeed,
+                QCoreApplication::applicationVersion(), platform::appSettings())
+    , m_autostart(Prefs::shared(),
+                  orDefault(m_setup.autostartDirectory, platform::autostartDirectory()),
+                  orDefault(m_setup.program, QCoreApplication::applicationFilePath())) {
+    m_labelTimer.setInterval(m_setup.labelTick);
+    m_refreshTimer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_labelTimer, &QTimer::timeout, this, &AppDelegate::updateStatusLabel);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &AppDelegate::refreshNow);
+    connect(&m_updates, &UpdateChecker::updateFound, this, &AppDelegate::showUpdateResult);
+}
+
+AppDelegate::~AppDelegate() {
+    delete m_about.data();
+    delete m_updateMessage.data();
+}
+
+AboutDialog* AppDelegate::about() const {
+    return m_about;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (m_launched)
+        return;
+    m_launched = true;
+
+    followTheme();
+    connect(&Prefs::shared(), &Prefs::lightThemeChanged, this, &AppDelegate::followTheme);
+
+    createStatusItem();
+    createPopover();
+    ConfigStore::shared().start();
+    // Notification permission and the latency probe start here once they exist.
+    refreshNow();
+    m_labelTimer.start();
+    followRefreshInterval();
+    connect(&Prefs::shared(), &Prefs::refreshIntervalMinChanged, this,
+            &AppDelegate::followRefreshInterval);
+    m_updates.startScheduledChecks();
+    exportShellState();
+}
+
+void AppDelegate::attach(platform::ApplicationService& service) {
+    connect(&service, &platform::ApplicationService::toggleRequested, this,
+            [this] { togglePopover(); });
+    connect(&service, &platform::ApplicationService::actionRequested, this, &AppDelegate::perform);
+}
+
+void AppDelegate::createStatusItem() {
+    m_statusItem =
+        m_setup.makeStatusItem ? m_setup.makeStatusItem(this) : app::createStatusItem(this);
+    m_statusItem->setLabel(titleWithoutModel);
+    m_statusItem->setMenuProvider([] { return statusMenuEntries(); });
+    connect(m_statusItem.get(), &platform::StatusItem::activated, this,
+            &AppDelegate::togglePopover);
+    connect(m_statusItem.get(), &platform::StatusItem::contextMenuRequested, this,
+            &AppDelegate::showContextMenu);
+    connect(m_statusItem.get(), &platform::StatusItem::menuTriggered, this, &AppDelegate::perform);
+}
+
+void AppDelegate::createPopover() {
+    const QVariantMap properties{
+        {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_modelStore)},
+        {QStringLiteral("siteRoot"), m_setup.endpoints.siteRoot},
+    };
+    m_popover = std::make_unique<PopoverWindow>(m_engine, properties);
+    m_popover->ensureView();
+}
+
+void AppDelegate::togglePopover(QPoint position) {
+    if (!m_popover)
+        return;
+    m_popover->toggle(position.isNull() ? QCursor::pos() : position);
+}
+
+void AppDelegate::openPopover(QPoint position) {
+    if (!m_popover)
+        return;
+    m_popover->showAt(position.isNull() ? QCursor::pos() : position);
+}
+
+void AppDelegate::refreshNow() {
+    m_modelStore.refresh([self = QPointer<AppDelegate>(this)] {
+        if (self)
+            self->updateStatusLabel();
+    });
+}
+
+void AppDelegate::updateStatusLabel() {
+    if (!m_statusItem)
+        return;
+    m_statusItem->setLabel(
+        statusLabel(Prefs::shared().titleStyle(), Pins::shared().ids(), m_modelStore.models()));
+}
+
+void AppDelegate::showContextMenu(QPoint position) {
+    popUpContextMenu(position.isNull() ? QCursor::pos() : position,
+                     [self = QPointer<AppDelegate>(this)](const QString& id) {
+                         if (self)
+                             self->perform(id);
+                     });
+}
+
+void AppDelegate::showAbout() {
+    if (!m_about)
+        m_about = new AboutDialog;
+    m_about->present();
+}
+
+void AppDelegate::showPreferences() {
+    m_preferences->present();
+}
+
+void AppDelegate::checkForUpdates() {
+    m_updates.checkNow([this](const UpdateCheckResult& result) { showUpdateResult(result); });
+}
+
+void AppDelegate::showUpdateResult(const UpdateCheckResult& result) {
+    // One answer on screen at a time: a newer one replaces the one still open.
+    delete m_updateMessage.data();
+    QMessageBox* box = makeUpdateMessageBox(result, m_updates.currentVersion());
+    m_updateMessage = box;
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+void AppDelegate::quit() {
+    QCoreApplication::quit();
+}
+
+void AppDelegate::perform(const QString& command) {
+    if (command == command::open)
+        openPopover();
+    else if (command == command::about)
+        showAbout();
+    else if (command == command::preferences)
+        showPreferences();
+    else if (command == command::refresh)
+        refreshNow();
+    else if (command == command::checkUpdates)
+        checkForUpdates();
+    else if (command == command::quit)
+        quit();
+    else
+        qCWarning(lcTray).noquote() << "Unknown command" << command;
+}
+
+void AppDelegate::followRefreshInterval() {
+    // The catalogue refresh period is the user's choice; a change restarts the period.
+    const int minutes = Prefs::shared().refreshIntervalMin();
+    m_refreshTimer.start(std::chrono::minutes(minutes));
+}
+
+void AppDelegate::followTheme() {
+    Tokens::shared().setDark(!Prefs::shared().lightTheme());
+}
+
+void AppDelegate::exportShellState() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    auto* state = new ShellState(*this);
+    if (!bus.registerObject(ShellState::path(), state, QDBusConnection::ExportAllProperties))
+        qCInfo(lcTray) << "Shell state not exported:" << bus.lastError().message();
+}
+
+} // namespace app
+
+#include "AppDelegate.moc"

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/Autostart.h"
+#include "app/UpdateChecker.h"
+#include "catalogue/ModelStore.h"
+#include "platform/Endpoints.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class ApplicationService;
+class StatusItem;
+} // namespace platform
+
+namespace app {
+
+class AboutDialog;
+class PopoverWindow;
+class PreferencesWindow;
+
+// The shell: owns the status item, the popover with the main view, the catalogue store, the
+// label and refresh timers, the About dialog and preferences window once shown, and the update
+// checker, for the whole life of the process.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    using StatusItemMaker = std::function<std::unique_ptr<platform::StatusItem>(QObject* parent)>;
+
+    struct Setup {
+        platform::Endpoints endpoints;
+        // How the status item is made; the desktop's own (createStatusItem) when empty.
+        StatusItemMaker makeStatusItem;
+        std::chrono::milliseconds labelTick = std::chrono::seconds(60);
+        QUrl updateFeed = UpdateChecker::defaultFeedUrl();
+        QString autostartDirectory; // the XDG autostart directory when empty
+        QString program;            // what the autostart entry starts; this binary when empty
+    };
+
+    explicit AppDelegate(Setup setup, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The start-up sequence; call once, with the event loop about to run.
+    void applicationDidFinishLaunching();
+    // Routes the running instance's D-Bus requests (a second launch, desktop actions) here.
+    void attach(platform::ApplicationService& service);
+
+    // Opens the popover next to `position` (screen coordinates; the pointer's position when
+    // null), or closes it.
+    void togglePopover(QPoint position = {});
+    void openPopover(QPoint position = {});
+    void refreshNow();
+    void updateStatusLabel();
+    void showContextMenu(QPoint position);
+    void showAbout();
+    void showPreferences();
+    void checkForUpdates();
+    void quit();
+    // Runs a command of the menus or of the D-Bus actions by its id ("refresh", "quit", ...).
+    void perform(const QString& command);
+
+    ModelStore& modelStore() { return m_modelStore; }
+    platform::StatusItem* statusItem() const { return m_statusItem.get(); }
+    PopoverWindow* popover() const { return m_popover.get(); }
+    PreferencesWindow& preferences() const { return *m_preferences; }
+    AboutDialog* about() const;
+    UpdateChecker& updateChecker() { return m_updates; }
+    const QTimer& labelTimer() const { return m_labelTimer; }
+    const QTimer& refreshTimer() const { return m_refreshTimer; }
+    QQmlEngine& engine() { return m_engine; }
+
+private:
+    void createStatusItem();
+    void createPopover();
+    void followRefreshInterval();
+    void followTheme();
+    void exportShellState();
+    void showUpdateResult(const UpdateCheckResult& result);
+
+    Setup m_setup;
+    ModelStore m_modelStore;
+    QQmlEngine m_engine;
+    std::unique_ptr<platform::StatusItem> m_statusItem;
+    std::unique_ptr<PopoverWindow> m_popover;
+    std::unique_ptr<PreferencesWindow> m_preferences;
+    QPointer<AboutDialog> m_about;
+    QPointer<QWidget> m_updateMessage;
+    QTimer m_labelTimer;
+    QTimer m_refreshTimer;
+    UpdateChecker m_updates;
+    Autostart m_autostart;
+    bool m_launched = false;
+};
+
+} // namespace app

@@ -1,0 +1,23 @@
+// The shell's own screens: the popover as it opens, the About dialog and the preferences
+// window.
+
+#include "Snapshot.h"
+
+#include "app/AboutDialog.h"
+#include "app/PopoverWindow.h"
+#include "app/PreferencesWindow.h"
+
+#include <QQuickWindow>
+
+PRICELARK_SNAPSHOT_SCREEN("popover",
+                          [](snapshot::Studio& studio) { return studio.grab(studio.popover()); });
+
+PRICELARK_SNAPSHOT_SCREEN("about", [](snapshot::Studio& studio) {
+    return studio.grab(*studio.keep(new app::AboutDialog));
+});
+
+PRICELARK_SNAPSHOT_SCREEN("preferences", [](snapshot::Studio& studio) {
+    auto* preferences = studio.keep(new app::PreferencesWindow(studio.engine()));
+    QQuickWindow* window = preferences->present();
+    return window ? studio.grab(*window) : QImage();
+});
