@@ -19,7 +19,7 @@ packages=(
   # desktop services for the end-to-end tests
   dbus dbus-x11 xvfb xauth python3-dbus python3-gi python3-dbusmock libdbusmenu-tools
   # benchmarks and tools
-  jq ccache
+  jq ccache libbenchmark-dev hyperfine
 )
 
 missing=()

@@ -73,8 +73,10 @@ double pricePerMillion(const std::optional<QString>& text) {
     const char* begin = utf8.constData();
     const char* end = begin + utf8.size();
     const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    // The whole text must be the number; "nan" and "inf" parse but mean nothing as a price.
-    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+    // The whole text must be the number; "nan" and "inf" parse but mean nothing as a price,
+    // and neither does a text such as "1e308" that only overflows once scaled.
+    const double perMillion = value * 1'000'000.0;
+    if (ec != std::errc() || ptr != end || !std::isfinite(perMillion))
         return 0;
-    return value * 1'000'000.0;
+    return perMillion;
 }
