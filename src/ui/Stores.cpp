@@ -1,7 +1,9 @@
 #include "ui/Stores.h"
 
+#include "notify/NotificationService.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
+#include "tracking/PriceHistory.h"
 
 #include <QQmlEngine>
 
@@ -14,6 +16,9 @@ void registerSharedStores() {
     done = true;
     qmlRegisterSingletonInstance("Pricelark.Stores", 1, 0, "Prefs", &Prefs::shared());
     qmlRegisterSingletonInstance("Pricelark.Stores", 1, 0, "Pins", &Pins::shared());
+    qmlRegisterSingletonInstance("Pricelark.Stores", 1, 0, "PriceHistory", &PriceHistory::shared());
+    qmlRegisterSingletonInstance("Pricelark.Stores", 1, 0, "NotificationService",
+                                 &NotificationService::shared());
 }
 
 } // namespace ui

@@ -1,0 +1,209 @@
+#include "app/PrintMode.h"
+#include "app/TrackingWiring.h"
+#include "catalogue/ModelStore.h"
+#include "notify/NotificationService.h"
+#include "platform/FreedesktopNotifications.h"
+#include "platform/Http.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "support/CatalogueBuilder.h"
+#include "support/FakeNotificationServer.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnv.h"
+#include "tracking/PriceHistory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray cataloguePath = "/api/v1/models";
+
+// Prices per token, as the catalogue writes them.
+QString perToken(double perMillion) {
+    return QString::number(perMillion / 1e6, 'g', 12);
+}
+
+QByteArray catalogue(double priceOfOne, const QStringList& extraIds = {}) {
+    CatalogueBuilder builder;
+    builder.add(QStringLiteral("a/one"), QStringLiteral("A: One"), std::nullopt,
+                perToken(priceOfOne), perToken(priceOfOne));
+    builder.add(QStringLiteral("x/old"), QStringLiteral("X: Old"));
+    for (const QString& id : extraIds)
+        builder.add(id, QStringLiteral("New: ") + id.section(QLatin1Char('/'), 1));
+    return builder.json();
+}
+
+QList<CuratedModel> curated() {
+    return {CuratedModel{QStringLiteral("a/one"), QStringLiteral("frontier"), 80, 50, {}, 1, 0}};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A successful fetch reaches the price history and the notification service, through the real
+// store, the real D-Bus client and a fake notification server on the private bus.
+class TestTrackingWiring : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager m_manager;
+    platform::HttpClient m_http{&m_manager};
+    QDateTime m_now;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LoopbackServer> m_server;
+    std::unique_ptr<FakeNotificationServer> m_notificationServer;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<platform::FreedesktopNotifications> m_desktop;
+    std::unique_ptr<NotificationService> m_notifications;
+    std::unique_ptr<PriceHistory> m_history;
+    std::unique_ptr<ModelStore> m_store;
+
+    QString historyPath() const { return m_dir->filePath(QStringLiteral("data/history.json")); }
+
+    void makeStores() {
+        const platform::Clock clock = [this] { return m_now; };
+        m_history = std::make_unique<PriceHistory>(historyPath(), clock);
+        m_store =
+            std::make_unique<ModelStore>(m_http, m_server->url(cataloguePath), curated, clock);
+        app::connectTracking(*m_store, *m_history, *m_notifications);
+    }
+
+    void fetch(const QByteArray& body) {
+        m_server->setResponse(cataloguePath, 200, body);
+        bool done = false;
+        m_store->refresh([&] { done = true; });
+        QTRY_VERIFY(done);
+        QVERIFY(!m_store->lastError());
+    }
+
+    QStringList summaries() const {
+        QStringList list;
+        for (const auto& call : m_notificationServer->calls())
+            list.append(call.summary);
+        return list;
+    }
+
+private slots:
+    void init() {
+        m_now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_server = std::make_unique<LoopbackServer>();
+        m_notificationServer = std::make_unique<FakeNotificationServer>();
+        QVERIFY(m_notificationServer->start());
+        m_settings = platform::settingsAt(m_dir->filePath(QStringLiteral("settings.ini")));
+        m_desktop =
+            std::make_unique<platform::FreedesktopNotifications>(QDBusConnection::sessionBus());
+        m_notifications = std::make_unique<NotificationService>(*m_settings, *m_desktop);
+        QTRY_VERIFY(m_notifications->isAuthorized());
+    }
+
+    void cleanup() {
+        m_store.reset();
+        m_history.reset();
+        m_notifications.reset();
+        m_desktop.reset();
+        m_notificationServer.reset();
+        m_settings.reset();
+        m_server.reset();
+        m_dir.reset();
+    }
+
+    void fetchesFeedTheHistoryAndTheNotices() {
+        makeStores();
+        m_notifications->setAlert(QStringLiteral("a/one"), 2.0);
+
+        // The first fetch after launch: the catalogue is only recorded as seen, and the
+        // watched model is above its threshold.
+        fetch(catalogue(2.5));
+        QVERIFY(QFile::exists(historyPath()));
+        const QDateTime written = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        QFile file(historyPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        file.close();
+
+        // The second fetch of the day: two new catalogue models, and the price crosses.
+        m_now = m_now.addSecs(1800);
+        fetch(catalogue(1.99, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
+
+        QTRY_COMPARE(m_notificationServer->calls().size(), 3);
+        QTest::qWait(50); // nothing more arrives
+        QCOMPARE(summaries(), (QStringList{QStringLiteral("New model available"),
+                                           QStringLiteral("New model available"),
+                                           QStringLiteral("One dropped below threshold")}));
+        const auto calls = m_notificationServer->calls();
+        QCOMPARE(calls.at(0).body, QStringLiteral("New: first"));
+        QCOMPARE(calls.at(1).body, QStringLiteral("New: second"));
+        QCOMPARE(calls.at(2).body, QStringLiteral("Now $1.99 / M (alert at $2.00)"));
+
+        // The history file was written once: the day's prices are the first fetch's.
+        QCOMPARE(QFileInfo(historyPath()).lastModified().toUTC(), written);
+        QCOMPARE(m_history->snapshots().size(), 1);
+        QCOMPARE(m_history->snapshots().first().blendedPrice, 2.5);
+
+        // The next day is recorded.
+        m_now = m_now.addDays(1);
+        fetch(catalogue(1.5, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
+        QCOMPARE(history::decodeHistory(readAll(historyPath())).value().size(), 2);
+    }
+
+    void corruptHistoryIsMovedAsideByTheNextFetch() {
+        const QByteArray corrupt = "[{\"modelId\": \"a/one\", \"date\": ";
+        QDir().mkpath(QFileInfo(historyPath()).absolutePath());
+        QFile file(historyPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(corrupt);
+        file.close();
+
+        makeStores();
+        QCOMPARE(readAll(historyPath()), corrupt);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved it to")));
+        fetch(catalogue(2.5));
+
+        const QDir dir(QFileInfo(historyPath()).absolutePath());
+        const QStringList aside = dir.entryList({QStringLiteral("history.json.broken-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readAll(dir.filePath(aside.first())), corrupt);
+        QCOMPARE(history::decodeHistory(readAll(historyPath())).value().size(), 1);
+    }
+
+    void failedFetchFeedsNothing() {
+        makeStores();
+        m_server->setResponse(cataloguePath, 500, "<html>down</html>");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Fetch error")));
+        bool done = false;
+        m_store->refresh([&] { done = true; });
+        QTRY_VERIFY(done);
+        QVERIFY(m_store->lastError());
+        QVERIFY(!QFile::exists(historyPath()));
+        QVERIFY(!m_settings->contains(NotificationService::seenIdsKey));
+    }
+
+    void printModeWritesNoHistoryAndPostsNothing() {
+        m_server->setResponse(cataloguePath, 200, catalogue(1.0, {QStringLiteral("n/first")}));
+        m_settings->setValue(NotificationService::seenIdsKey, QStringList{QStringLiteral("x/old")});
+        app::Options options;
+        options.print = true;
+        options.endpoints.catalogue = m_server->url(cataloguePath);
+        options.endpoints.config = m_server->url("/config.json");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Configuration fetch failed")));
+        const app::PrintResult result = app::runPrintMode(options, *m_settings);
+        QCOMPARE(result.exitCode, 0);
+        QTest::qWait(50);
+        QVERIFY(m_notificationServer->calls().isEmpty());
+        QVERIFY(!QFile::exists(platform::historyFilePath()));
+        QCOMPARE(m_settings->value(NotificationService::seenIdsKey).toStringList(),
+                 QStringList{QStringLiteral("x/old")});
+    }
+};
+
+PRICELARK_TEST_MAIN(TestTrackingWiring)
+#include "tst_trackingwiring.moc"
