@@ -53,7 +53,9 @@ public:
     const QList<PriceAlert>& alerts() const { return m_alerts; }
     // The alert for `modelId`, if one is set.
     std::optional<PriceAlert> alert(const QString& modelId) const;
-    // The same for QML: {modelId, threshold}, or null when none is set.
+    // The same for QML: {modelId, threshold}, or null when none is set. A binding follows the
+    // list when it reads `alerts` too: `NotificationService.alerts,
+    // NotificationService.alertFor(id)`.
     Q_INVOKABLE QVariant alertFor(const QString& modelId) const;
     // Replaces any alert for `modelId` by a new one at the end of the list, and stores the
     // list. A threshold that is not a finite number is refused (it could not be stored).

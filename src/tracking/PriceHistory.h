@@ -84,7 +84,8 @@ public:
     // The snapshots of `modelId` dated on or after the start of the local day `days` days
     // before today, oldest first.
     QList<PriceSnapshot> recent(const QString& modelId, int days) const;
-    // Their blended prices, for the sparkline.
+    // Their blended prices, for the sparkline. A binding follows the history when it reads
+    // `count` too: `PriceHistory.count, PriceHistory.recentPrices(id, 30)`.
     Q_INVOKABLE QVariantList recentPrices(const QString& modelId, int days) const;
 
 signals:

@@ -1,4 +1,5 @@
 #include "app/PrintMode.h"
+#include "app/QmlSetup.h"
 #include "app/TrackingWiring.h"
 #include "catalogue/ModelStore.h"
 #include "notify/NotificationService.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -202,6 +205,43 @@ private slots:
         QVERIFY(!QFile::exists(platform::historyFilePath()));
         QCOMPARE(m_settings->value(NotificationService::seenIdsKey).toStringList(),
                  QStringList{QStringLiteral("x/old")});
+    }
+
+    // What the model rows use, as QML sees it.
+    void storesAreReachableFromQml() {
+        app::setUpQml();
+        NotificationService::shared().setAlert(QStringLiteral("a/one"), 0.8);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQml
+            import Pricelark.Stores
+            QtObject {
+                // Reading `alerts` makes the binding follow the list.
+                property var alert: NotificationService.alerts, NotificationService.alertFor("a/one")
+                property var none: NotificationService.alertFor("b/two")
+                property int alertCount: NotificationService.alerts.length
+                property bool authorized: NotificationService.authorized
+                property var prices: PriceHistory.count, PriceHistory.recentPrices("a/one", 30)
+                function remove() { NotificationService.removeAlert("a/one") }
+            })",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("alert").toMap().value(QStringLiteral("threshold")).toDouble(),
+                 0.8);
+        QVERIFY(object->property("none").isNull());
+        QCOMPARE(object->property("alertCount").toInt(), 1);
+        QCOMPARE(object->property("prices").toList(), QVariantList());
+        // The bindings follow the stores.
+        AIModel one;
+        one.id = QStringLiteral("a/one");
+        one.inputPrice = one.outputPrice = one.blendedPrice = 3.0;
+        PriceHistory::shared().record({one});
+        QCOMPARE(object->property("prices").toList(), QVariantList{3.0});
+        QMetaObject::invokeMethod(object.get(), "remove");
+        QCOMPARE(object->property("alertCount").toInt(), 0);
+        QVERIFY(object->property("alert").isNull());
     }
 };
 
