@@ -1,10 +1,560 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Pricelark
+import Pricelark.Stores
 
-// The popover's root view.
-Rectangle {
+// The popover's root view: header, search bar, recently added strip, filter chips, the model
+// list and the footer. It owns the list's filter, sort and search, the expanded row, the
+// comparison selection and the two sheets; it reads the catalogue store and never fetches
+// except when its refresh button is pressed.
+//
+// Sizes are logical pixels. Font sizes the design gives in half points (10.5, 11.5, 9.5) are
+// drawn at the whole pixel below, since font.pixelSize is an integer.
+Item {
     id: root
+
+    // The catalogue store (a ModelStore), supplied by the host.
     required property var store
+    // Web site root for model pages, ending in "/".
+    property string siteRoot: "https://openrouter.ai/"
+
+    // True while a popup, menu or sheet of this view is open: focus moving to one of those is
+    // no reason for the popover to close.
+    readonly property bool busyWithSheet: showMore || openMenus > 0 || showCalculator
+                                          || showCompareSheet
+    // Animations and timers run only while the popover is on screen.
+    readonly property bool shown: Window.window ? Window.window.visible : false
+
+    // The view's state.
+    property string filter: "Top 10"
+    property string sortKey: "intelligence"
+    property string expandedID: ""
+    property int newPage: 0
+    property bool showMore: false
+    property string searchText: ""
+    property bool searchVisible: false
+    property bool showCalculator: false
+    property var compareSelection: []
+    property bool showCompareSheet: false
+
+    // Open "Copy code" menus.
+    property int openMenus: 0
+    // Length of the list's insert, remove and move animations for the change under way.
+    property int listAnimationMs: 200
+    // Bumped whenever the alert list changes, so the rows read it again.
+    property int alertsRevision: 0
+
+    readonly property alias listModel: rows
+    readonly property alias searchField: searchField
+
     width: 420
     height: 600
-    color: Tokens.bg0
+
+    function setFilter(raw, ms) {
+        listAnimationMs = ms
+        filter = raw
+    }
+
+    function toggleSearch() {
+        searchVisible = !searchVisible
+        if (!searchVisible)
+            searchText = ""
+        else
+            searchField.forceActiveFocus()
+    }
+
+    function toggleExpanded(id) {
+        listAnimationMs = 250
+        expandedID = expandedID === id ? "" : id
+    }
+
+    function expandFirst() {
+        if (rows.count === 0)
+            return
+        listAnimationMs = 250
+        expandedID = rows.ids[0]
+        list.positionViewAtBeginning()
+    }
+
+    function toggleCompare(id) {
+        const selection = compareSelection.slice()
+        const at = selection.indexOf(id)
+        if (at >= 0)
+            selection.splice(at, 1)
+        else if (selection.length >= 3)
+            return
+        else
+            selection.push(id)
+        compareSelection = selection
+    }
+
+    function cycleSort() {
+        listAnimationMs = 200
+        sortKey = ViewHelpers.nextSortKey(sortKey)
+    }
+
+    // Blended prices of the model's last 30 days, oldest first (empty until the price history
+    // is available).
+    function pricePoints(id) {
+        return []
+    }
+
+    // The model's alert threshold, or null.
+    function alertThreshold(id) {
+        return null
+    }
+
+    function setAlert(id, threshold) {
+    }
+
+    function removeAlert(id) {
+    }
+
+    onShowCalculatorChanged: showCalculator ? calculatorSheet.present() : calculatorSheet.close()
+    onShowCompareSheetChanged: showCompareSheet ? compareSheet.present() : compareSheet.close()
+
+    Shortcut {
+        sequence: "Ctrl+F"
+        onActivated: root.toggleSearch()
+    }
+
+    ModelListModel {
+        id: rows
+        models: root.store.models
+        filter: root.filter
+        sortKey: root.sortKey
+        searchText: root.searchText
+        pinnedIds: Pins.ids
+    }
+
+    // The background, clipped to the popover's rounded outline; the footer's own background
+    // follows the same outline at the bottom.
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: Tokens.bg0
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
+            spacing: 10
+
+            TickingLogo {
+                running: root.shown
+            }
+
+            ColumnLayout {
+                spacing: 1
+                Text {
+                    text: "Lumenrow"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Tokens.text
+                }
+                Text {
+                    objectName: "subtitle"
+                    text: ViewHelpers.subtitle(root.store.models.length, root.store.lastFetch)
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: Tokens.dim
+                }
+            }
+
+            Item { Layout.fillWidth: true }
+
+            Row {
+                spacing: 5
+                Pulsing {
+                    anchors.verticalCenter: parent.verticalCenter
+                    minOpacity: 0.5
+                    running: root.shown
+                    GlowDot {
+                        diameter: 6
+                        glowRadius: 4
+                        color: Tokens.good
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "LIVE"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 9
+                    font.weight: Font.Medium
+                    font.letterSpacing: 0.5
+                    color: Tokens.dim
+                }
+            }
+
+            HeaderButton {
+                objectName: "searchToggle"
+                icon: "magnifyingglass"
+                iconColor: root.searchVisible ? Tokens.accent : Tokens.dim
+                border.color: root.searchVisible
+                              ? Qt.rgba(Tokens.accent.r, Tokens.accent.g, Tokens.accent.b, 0.4)
+                              : Tokens.line
+                onClicked: root.toggleSearch()
+            }
+
+            HeaderButton {
+                id: refreshButton
+                objectName: "refreshButton"
+                icon: "arrow.clockwise"
+                iconColor: Tokens.dim
+                border.color: Tokens.line
+                onClicked: root.store.refreshNow()
+
+                // A full turn a second while loading; when loading ends the turn under way
+                // completes and the icon rests at 0.
+                NumberAnimation {
+                    id: spin
+                    target: refreshButton
+                    property: "iconRotation"
+                    from: 0
+                    to: 360
+                    duration: 1000
+                    loops: Animation.Infinite
+                    running: root.store.isLoading && root.shown
+                    onStopped: {
+                        const left = 360 - refreshButton.iconRotation
+                        if (left > 0 && left < 360 && root.shown) {
+                            settle.duration = left / 360 * 1000
+                            settle.start()
+                        } else {
+                            refreshButton.iconRotation = 0
+                        }
+                    }
+                }
+                SequentialAnimation {
+                    id: settle
+                    property int duration: 0
+                    NumberAnimation { target: refreshButton; property: "iconRotation"; to: 360; duration: settle.duration }
+                    PropertyAction { target: refreshButton; property: "iconRotation"; value: 0 }
+                }
+            }
+        }
+
+        Divider { Layout.fillWidth: true }
+
+        // Search bar
+        Item {
+            id: searchBar
+            objectName: "searchBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: root.searchVisible ? searchRow.implicitHeight + 12 + 1 : 0
+            visible: Layout.preferredHeight > 0
+            clip: true
+            opacity: root.searchVisible ? 1 : 0
+
+            Behavior on Layout.preferredHeight {
+                NumberAnimation { duration: 180; easing.type: Easing.OutQuad }
+            }
+            Behavior on opacity {
+                NumberAnimation { duration: 180; easing.type: Easing.OutQuad }
+            }
+
+            Rectangle {
+                x: 14
+                y: 6
+                width: parent.width - 28
+                height: searchRow.implicitHeight
+                radius: 2
+                color: Tokens.chipBg
+                border.width: 1
+                border.color: Tokens.line
+
+                RowLayout {
+                    id: searchRow
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    spacing: 6
+
+                    Icon {
+                        name: "magnifyingglass"
+                        size: 11
+                        color: Tokens.faint
+                    }
+                    TextField {
+                        id: searchField
+                        objectName: "searchField"
+                        Layout.fillWidth: true
+                        topPadding: 6
+                        bottomPadding: 6
+                        leftPadding: 0
+                        rightPadding: 0
+                        background: null
+                        placeholderText: "Filter models…"
+                        placeholderTextColor: Tokens.faint
+                        color: Tokens.text
+                        selectionColor: Tokens.accentFill
+                        selectedTextColor: Tokens.onAccent
+                        font.pixelSize: 12
+                        text: root.searchText
+                        onTextChanged: root.searchText = text
+                        onAccepted: root.expandFirst()
+                    }
+                    Icon {
+                        objectName: "clearSearch"
+                        visible: root.searchText !== ""
+                        name: "xmark.circle.fill"
+                        size: 11
+                        color: Tokens.faint
+                        MouseArea {
+                            anchors.fill: parent
+                            anchors.margins: -3
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: root.searchText = ""
+                        }
+                    }
+                }
+            }
+
+            Divider {
+                anchors.bottom: parent.bottom
+                width: parent.width
+            }
+        }
+
+        // Recently added models, while there are some and no search is typed.
+        NewModelsStrip {
+            id: strip
+            objectName: "newModelsStrip"
+            Layout.fillWidth: true
+            visible: root.store.newModels.length > 0 && root.searchText === ""
+            models: root.store.newModels
+            page: root.newPage
+            siteRoot: root.siteRoot
+            onPageRequested: p => root.newPage = p
+        }
+        Divider {
+            Layout.fillWidth: true
+            visible: strip.visible
+        }
+
+        // Filter chips and the More button
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 5
+
+            Repeater {
+                model: ViewHelpers.chipFilters
+                FilterChip {
+                    required property string modelData
+                    label: modelData
+                    selected: root.filter === modelData
+                    onClicked: root.setFilter(modelData, 200)
+                }
+            }
+
+            Item { Layout.fillWidth: true }
+
+            MoreButton {
+                id: moreButton
+                objectName: "moreButton"
+                label: ViewHelpers.moreLabel(root.filter)
+                active: ViewHelpers.isMoreFilter(root.filter)
+                open: root.showMore
+                onClicked: root.showMore = !root.showMore
+
+                MorePopover {
+                    id: morePopover
+                    objectName: "morePopover"
+                    x: moreButton.width - width
+                    y: moreButton.height + 4
+                    current: root.filter
+                    visible: root.showMore
+                    onClosed: root.showMore = false
+                    onChosen: raw => {
+                        root.setFilter(raw, 180)
+                        root.showMore = false
+                    }
+                }
+            }
+        }
+
+        Divider { Layout.fillWidth: true }
+
+        // The list
+        ListView {
+            id: list
+            objectName: "modelList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: rows
+            reuseItems: false
+
+            delegate: ModelRow {
+                id: delegateRow
+                maxScore: rows.maxScore
+                isExpanded: root.expandedID === modelId
+                isSelectedForCompare: root.compareSelection.indexOf(modelId) >= 0
+                siteRoot: root.siteRoot
+                pricePoints: root.pricePoints(modelId)
+                alertThreshold: root.alertsRevision, root.alertThreshold(modelId)
+                onTapped: root.toggleExpanded(modelId)
+                onToggleCompare: root.toggleCompare(modelId)
+                onSetAlert: threshold => root.setAlert(modelId, threshold)
+                onRemoveAlert: root.removeAlert(modelId)
+                onMenuVisibleChanged: open => root.openMenus += open ? 1 : -1
+            }
+
+            add: Transition {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: root.listAnimationMs; easing.type: Easing.OutQuad }
+            }
+            remove: Transition {
+                NumberAnimation { property: "opacity"; to: 0; duration: root.listAnimationMs; easing.type: Easing.OutQuad }
+            }
+            displaced: Transition {
+                NumberAnimation { property: "y"; duration: root.listAnimationMs; easing.type: Easing.OutQuad }
+                NumberAnimation { property: "opacity"; to: 1; duration: root.listAnimationMs; easing.type: Easing.OutQuad }
+            }
+            move: Transition {
+                NumberAnimation { property: "y"; duration: root.listAnimationMs; easing.type: Easing.OutQuad }
+            }
+
+            Text {
+                objectName: "emptyText"
+                visible: rows.count === 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 40
+                text: "No models match this filter."
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: Tokens.faint
+            }
+        }
+
+        Divider { Layout.fillWidth: true }
+
+        // Footer
+        Item {
+            objectName: "footer"
+            Layout.fillWidth: true
+            implicitHeight: footerRow.implicitHeight + 20
+
+            // The panel colour with the popover's rounded corners at the bottom.
+            Item {
+                anchors.fill: parent
+                clip: true
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: parent.height + 14
+                    radius: 14
+                    color: Tokens.panel
+                }
+            }
+
+            RowLayout {
+                id: footerRow
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                anchors.topMargin: 10
+                anchors.bottomMargin: 10
+                spacing: 12
+
+                Row {
+                    Text {
+                        text: "Sorted by "
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10
+                        color: Tokens.faint
+                    }
+                    Text {
+                        objectName: "sortKeyText"
+                        text: root.sortKey
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10
+                        font.bold: true
+                        color: Tokens.dim
+                    }
+                }
+
+                Item { Layout.fillWidth: true }
+
+                FooterLabel {
+                    objectName: "calculatorButton"
+                    icon: "function"
+                    text: "Calculator"
+                    color: Tokens.dim
+                    clickable: true
+                    onClicked: root.showCalculator = true
+                }
+
+                FooterLabel {
+                    objectName: "compareControl"
+                    readonly property int count: root.compareSelection.length
+                    icon: count >= 2 ? "square.split.2x1.fill" : "square.split.2x1"
+                    text: count >= 2 ? "Compare " + count
+                                     : count === 1 ? "Select 1 more to compare" : "Select to compare"
+                    bold: count >= 2
+                    color: count >= 2 ? Tokens.accent : count === 1 ? Tokens.accent : Tokens.faint
+                    opacity: count === 1 ? 0.7 : 1
+                    clickable: count >= 2
+                    toolTip: count === 0
+                             ? "Tap the ▱ icon next to any model to add it to a side-by-side comparison"
+                             : ""
+                    onClicked: root.showCompareSheet = true
+                }
+
+                FooterLabel {
+                    objectName: "sortButton"
+                    text: "sort"
+                    color: Tokens.dim
+                    clickable: true
+                    onClicked: root.cycleSort()
+                }
+            }
+        }
+    }
+
+    Sheet {
+        id: calculatorSheet
+        objectName: "calculatorSheet"
+        title: "Cost Calculator"
+        transientParent: root.Window.window
+        content: Component {
+            CostCalculatorView {
+                store: root.store
+                onDone: root.showCalculator = false
+            }
+        }
+        onVisibleChanged: if (!visible) root.showCalculator = false
+    }
+
+    Sheet {
+        id: compareSheet
+        objectName: "compareSheet"
+        title: "Compare"
+        transientParent: root.Window.window
+        content: Component {
+            CompareView {
+                store: root.store
+                selectedIds: [...root.compareSelection]
+                onDone: root.showCompareSheet = false
+            }
+        }
+        onVisibleChanged: if (!visible) root.showCompareSheet = false
+    }
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "catalogue/AIModel.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace ui {
+
+// The popover's filters: four chips and five entries of the More popover. The raw value is
+// the label shown, the identity and the only text that parses back.
+enum class Filter { top10, all, frontier, fast, open, coding, reasoning, vision, longCtx };
+
+// The orders the footer's sort control cycles through, in cycling order.
+enum class SortKey { score, popularity, price, speed, context };
+
+QString rawValue(Filter filter);
+QString rawValue(SortKey key);
+// Exact, case-sensitive raw values only ("Top 10", "intelligence"); anything else is none.
+std::optional<Filter> parseFilter(const QString& text);
+std::optional<SortKey> parseSortKey(const QString& text);
+const QList<Filter>& allFilters();
+const QList<SortKey>& allSortKeys();
+// score -> popularity -> price -> speed -> context -> score.
+SortKey nextSortKey(SortKey key);
+
+// The list the popover shows: the filter, then the search, then a stable sort by `key`, then
+// the pinned models moved to the top (each part keeping its order). Pins never add a model.
+QList<AIModel> filteredSorted(const QList<AIModel>& models, Filter filter, SortKey key,
+                              const QString& searchText, const QSet<QString>& pinnedIds);
+
+} // namespace ui

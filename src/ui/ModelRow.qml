@@ -1,0 +1,348 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pricelark
+import Pricelark.Stores
+
+// One model in the popover's list: rank, name with pin star and compare toggle, facts, score
+// bar and prices; tapping it shows the details (description, facts, price history, price
+// alert, copy and open actions). Expansion and the comparison selection belong to the list.
+Item {
+    id: row
+
+    // The model's fields, from ModelListModel's roles.
+    required property int index
+    required property string modelId
+    required property string shortName
+    required property string provider
+    required property var contextLength
+    required property double inputPrice
+    required property double outputPrice
+    required property double blendedPrice
+    required property string description
+    required property var tier
+    required property var score
+    required property var speed
+    required property var usageRank
+    required property var usageTrend7d
+
+    // Set by the list.
+    property int rank: index + 1
+    property int maxScore: 1
+    property bool isExpanded: false
+    property bool isSelectedForCompare: false
+    property string siteRoot
+    // Blended prices of the last 30 days, oldest first.
+    property var pricePoints: []
+    // The price-drop alert's threshold, or null without one.
+    property var alertThreshold: null
+
+    // The row's own view state.
+    property real barFill: 0
+    property bool copied: false
+
+    // Asks the list to expand or collapse this row.
+    signal tapped()
+    signal toggleCompare()
+    signal setAlert(real threshold)
+    signal removeAlert()
+    // The "Copy code" menu opened or closed.
+    signal menuVisibleChanged(bool open)
+
+    readonly property bool pinned: Pins.ids.indexOf(modelId) >= 0
+    readonly property string blendedText: ViewHelpers.blendedPriceText(blendedPrice)
+
+    width: ListView.view ? ListView.view.width : implicitWidth
+    implicitWidth: 420
+    implicitHeight: layout.implicitHeight
+
+    // Fills the score bar once, when the row first appears, one row after another.
+    Component.onCompleted: {
+        const target = (score === null || score === undefined ? 0 : score) / Math.max(1, maxScore)
+        fill.to = target
+        fill.start()
+    }
+
+    SequentialAnimation {
+        id: fill
+        property real to: 0
+        PauseAnimation { duration: 150 + 40 * row.rank }
+        NumberAnimation {
+            target: row
+            property: "barFill"
+            to: fill.to
+            duration: 1000
+            easing.type: Easing.OutQuad
+        }
+    }
+
+    // Each copy schedules its own reset; an earlier one still pending is left to run.
+    Component {
+        id: copiedReset
+        Timer {
+            interval: 1400
+            running: true
+            onTriggered: {
+                row.copied = false
+                destroy()
+            }
+        }
+    }
+
+    function copyId() {
+        Desktop.copyText(modelId)
+        copied = true
+        copiedReset.createObject(row)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: row.isExpanded ? Qt.rgba(Tokens.accent.r, Tokens.accent.g, Tokens.accent.b, 0.04)
+                              : "transparent"
+    }
+
+    ColumnLayout {
+        id: layout
+        width: parent.width
+        spacing: 0
+
+        // The collapsed row; the whole of it (gaps included) is the tap target.
+        Item {
+            id: summary
+            Layout.fillWidth: true
+            implicitHeight: summaryLayout.implicitHeight + 20
+
+            MouseArea {
+                anchors.fill: parent
+                onClicked: row.tapped()
+            }
+
+            RowLayout {
+                id: summaryLayout
+                x: 16
+                y: 10
+                width: parent.width - 32
+                spacing: 10
+
+                Text {
+                    Layout.preferredWidth: 22
+                    Layout.alignment: Qt.AlignTop
+                    text: row.rank
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: Tokens[ViewHelpers.rankColorToken(row.rank)]
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 3
+
+                    RowLayout {
+                        spacing: 6
+                        Layout.fillWidth: true
+
+                        Text {
+                            objectName: "nameText"
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
+                            text: row.shortName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: row.isExpanded ? Tokens.accent : Tokens.text
+                        }
+
+                        Icon {
+                            objectName: "pinStar"
+                            name: row.pinned ? "star.fill" : "star"
+                            size: 10
+                            color: row.pinned ? Tokens.warn : Tokens.faint
+                            opacity: row.pinned ? 1.0 : 0.55
+
+                            MouseArea {
+                                anchors.fill: parent
+                                anchors.margins: -3
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: Pins.toggle(row.modelId)
+                            }
+                        }
+
+                        Icon {
+                            objectName: "compareToggle"
+                            name: row.isSelectedForCompare ? "square.split.2x1.fill" : "square.split.2x1"
+                            size: 11
+                            color: row.isSelectedForCompare ? Tokens.accent : Tokens.faint
+                            opacity: row.isSelectedForCompare ? 1.0 : 0.6
+
+                            MouseArea {
+                                id: compareArea
+                                anchors.fill: parent
+                                anchors.margins: -3
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: row.toggleCompare()
+                                ToolTip.visible: containsMouse
+                                ToolTip.delay: 600
+                                ToolTip.text: "Add to side-by-side comparison"
+                            }
+                        }
+
+                        Item { Layout.fillWidth: true }
+                    }
+
+                    // Facts: provider (the one that gives way), tier, context, speed, usage.
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 5
+
+                        Text {
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
+                            Layout.minimumWidth: 0
+                            text: row.provider
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 10
+                            color: Tokens.faint
+                        }
+                        Separator {}
+                        TierPill { tier: row.tier }
+                        Separator {}
+                        Text {
+                            objectName: "contextText"
+                            text: ViewHelpers.contextLabel(row.contextLength)
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10
+                            color: Tokens.dim
+                        }
+                        Separator { visible: row.speed !== null && row.speed !== undefined }
+                        Text {
+                            visible: row.speed !== null && row.speed !== undefined
+                            text: row.speed + " t/s"
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10
+                            color: Tokens.dim
+                        }
+                        Separator { visible: usage.visible }
+                        UsageBadge {
+                            id: usage
+                            visible: ViewHelpers.showsUsageBadge(row.usageRank)
+                            usageRank: row.usageRank
+                            trend: row.usageTrend7d
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 3
+                        spacing: 8
+
+                        Rectangle {
+                            objectName: "scoreTrack"
+                            Layout.fillWidth: true
+                            implicitHeight: 3
+                            color: Tokens.chipBg
+
+                            Rectangle {
+                                objectName: "scoreFill"
+                                width: parent.width * row.barFill
+                                height: parent.height
+                                color: Tokens.accentFill
+                            }
+                        }
+                        Text {
+                            Layout.minimumWidth: 18
+                            horizontalAlignment: Text.AlignRight
+                            text: row.score === null || row.score === undefined ? "0" : row.score
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10
+                            font.family: "monospace"
+                            color: Tokens.dim
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignTop | Qt.AlignRight
+                    spacing: 2
+
+                    Text {
+                        objectName: "blendedPrice"
+                        Layout.alignment: Qt.AlignRight
+                        text: row.blendedText
+                        textFormat: Text.PlainText
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        font.family: "monospace"
+                        color: row.blendedText === "free" ? Tokens.good : Tokens.text
+                    }
+                    Text {
+                        objectName: "ioPrices"
+                        Layout.alignment: Qt.AlignRight
+                        text: ViewHelpers.priceText(row.inputPrice) + " / " + ViewHelpers.priceText(row.outputPrice)
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10
+                        font.family: "monospace"
+                        color: Tokens.faint
+                    }
+                }
+            }
+        }
+
+        // The details slide down from under the summary and fade in; they exist only while
+        // shown or closing.
+        Item {
+            id: detailsHolder
+            objectName: "detailsHolder"
+            Layout.fillWidth: true
+            Layout.preferredHeight: row.isExpanded && details.item ? details.item.implicitHeight + 10 : 0
+            clip: true
+            opacity: row.isExpanded ? 1 : 0
+
+            Behavior on Layout.preferredHeight {
+                NumberAnimation { duration: 250; easing.type: Easing.OutQuad }
+            }
+            Behavior on opacity {
+                NumberAnimation { duration: 250; easing.type: Easing.OutQuad }
+            }
+
+            Loader {
+                id: details
+                active: row.isExpanded || detailsHolder.height > 0
+                x: 16
+                width: parent.width - 32
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 10
+                sourceComponent: RowDetails {
+                    modelId: row.modelId
+                    description: row.description
+                    contextLength: row.contextLength
+                    inputPrice: row.inputPrice
+                    outputPrice: row.outputPrice
+                    blendedPrice: row.blendedPrice
+                    speed: row.speed
+                    score: row.score
+                    pricePoints: row.pricePoints
+                    alertThreshold: row.alertThreshold
+                    copied: row.copied
+                    onCopyIdRequested: row.copyId()
+                    onOpenPageRequested: Desktop.openModelPage(row.siteRoot, row.modelId)
+                    onSetAlertRequested: threshold => row.setAlert(threshold)
+                    onRemoveAlertRequested: row.removeAlert()
+                    onMenuVisibleChanged: open => row.menuVisibleChanged(open)
+                }
+            }
+        }
+
+        Divider {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+        }
+    }
+}

@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pricelark
+
+// The More popover: the filters that have no chip, under the titles "Tier" and "Best for".
+Popup {
+    id: popover
+    // The current filter's raw value.
+    property string current
+    // A filter was picked (its raw value).
+    signal chosen(string raw)
+
+    width: 200
+    padding: 6
+    // Pressing the More button itself toggles the popover; any other press outside closes it.
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
+    background: Rectangle {
+        radius: 6
+        color: Tokens.bg0
+        border.width: 1
+        border.color: Tokens.lineHi
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 1
+
+        SectionTitle { title: "Tier" }
+        Repeater {
+            model: ViewHelpers.tierFilters
+            delegate: item
+        }
+        Divider {
+            Layout.fillWidth: true
+            Layout.margins: 4
+        }
+        SectionTitle { title: "Best for" }
+        Repeater {
+            model: ViewHelpers.bestForFilters
+            delegate: item
+        }
+    }
+
+    Component {
+        id: item
+        Rectangle {
+            required property string modelData
+            readonly property bool isCurrent: popover.current === modelData
+            objectName: "moreItem_" + modelData
+            Layout.fillWidth: true
+            implicitHeight: itemRow.implicitHeight + 14
+            radius: 2
+            color: isCurrent ? Qt.rgba(Tokens.accent.r, Tokens.accent.g, Tokens.accent.b, 0.08)
+                             : "transparent"
+
+            RowLayout {
+                id: itemRow
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                Text {
+                    text: modelData
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    font.weight: isCurrent ? Font.DemiBold : Font.Normal
+                    color: isCurrent ? Tokens.accent : Tokens.text
+                }
+                Item { Layout.fillWidth: true }
+                Icon {
+                    visible: isCurrent
+                    name: "checkmark"
+                    size: 10
+                    color: Tokens.accent
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: popover.chosen(modelData)
+            }
+        }
+    }
+
+    component SectionTitle: Text {
+        property string title
+        Layout.leftMargin: 10
+        Layout.rightMargin: 10
+        topPadding: 4
+        bottomPadding: 2
+        text: title.toUpperCase()
+        textFormat: Text.PlainText
+        font.pixelSize: 9
+        font.weight: Font.DemiBold
+        font.letterSpacing: 1
+        color: Tokens.faint
+    }
+}

@@ -1,0 +1,151 @@
+#include "ui/ViewHelpers.h"
+
+#include "ui/CodeSnippet.h"
+#include "ui/FilterSort.h"
+#include "ui/ModelMaps.h"
+#include "ui/SparkPath.h"
+#include "ui/ViewText.h"
+
+#include <QPointF>
+#include <QQmlEngine>
+
+namespace {
+
+QStringList rawValues(std::initializer_list<ui::Filter> filters) {
+    QStringList list;
+    for (ui::Filter f : filters)
+        list.append(ui::rawValue(f));
+    return list;
+}
+
+} // namespace
+
+ViewHelpers::ViewHelpers(QObject* parent)
+    : QObject(parent) {}
+
+ViewHelpers& ViewHelpers::shared() {
+    static ViewHelpers helpers;
+    return helpers;
+}
+
+ViewHelpers* ViewHelpers::create(QQmlEngine*, QJSEngine*) {
+    QQmlEngine::setObjectOwnership(&shared(), QQmlEngine::CppOwnership);
+    return &shared();
+}
+
+QStringList ViewHelpers::chipFilters() const {
+    using ui::Filter;
+    return rawValues({Filter::top10, Filter::all, Filter::frontier, Filter::fast});
+}
+
+QStringList ViewHelpers::tierFilters() const {
+    return rawValues({ui::Filter::open});
+}
+
+QStringList ViewHelpers::bestForFilters() const {
+    using ui::Filter;
+    return rawValues({Filter::coding, Filter::reasoning, Filter::vision, Filter::longCtx});
+}
+
+QStringList ViewHelpers::snippetLanguages() const {
+    QStringList names;
+    for (SnippetLanguage language : snippet::allLanguages())
+        names.append(snippet::displayName(language));
+    return names;
+}
+
+QString ViewHelpers::subtitle(int modelCount, const QDateTime& lastFetch) const {
+    return ui::subtitle(modelCount, lastFetch, m_clock());
+}
+
+bool ViewHelpers::isMoreFilter(const QString& filter) const {
+    const auto parsed = ui::parseFilter(filter);
+    return parsed && ui::isMoreFilter(*parsed);
+}
+
+QString ViewHelpers::moreLabel(const QString& filter) const {
+    return ui::moreLabel(ui::parseFilter(filter).value_or(ui::Filter::top10));
+}
+
+QString ViewHelpers::nextSortKey(const QString& sortKey) const {
+    return ui::rawValue(ui::nextSortKey(ui::parseSortKey(sortKey).value_or(ui::SortKey::context)));
+}
+
+QString ViewHelpers::contextLabel(const QVariant& context) const {
+    return ui::contextLabel(ui::optionalInt(context));
+}
+
+QString ViewHelpers::contextTokensLabel(const QVariant& context) const {
+    return ui::contextTokensLabel(ui::optionalInt(context));
+}
+
+QString ViewHelpers::priceText(double price) const {
+    return ui::priceText(price);
+}
+
+QString ViewHelpers::blendedPriceText(double price) const {
+    return ui::blendedPriceText(price);
+}
+
+QString ViewHelpers::amount(double value) const {
+    return QString::asprintf("%.2f", value);
+}
+
+QVariantMap ViewHelpers::priceChange(const QVariantList& values) const {
+    if (values.size() < 2)
+        return {};
+    const auto change = ui::priceChange(values.first().toDouble(), values.last().toDouble());
+    if (!change)
+        return {};
+    return {{QStringLiteral("text"), change->text},
+            {QStringLiteral("direction"), change->direction}};
+}
+
+double ViewHelpers::suggestedAlertThreshold(double blendedPrice) const {
+    return ui::suggestedAlertThreshold(blendedPrice);
+}
+
+QString ViewHelpers::descriptionExcerpt(const QString& description) const {
+    return ui::descriptionExcerpt(description);
+}
+
+QString ViewHelpers::tierColorToken(const QVariant& tier) const {
+    return ui::tierColorToken(ui::optionalText(tier));
+}
+
+QString ViewHelpers::rankColorToken(int rank) const {
+    return ui::rankColorToken(rank);
+}
+
+bool ViewHelpers::showsUsageBadge(const QVariant& usageRank) const {
+    return ui::showsUsageBadge(ui::optionalInt(usageRank));
+}
+
+QString ViewHelpers::usageColorToken(const QVariant& usageRank) const {
+    return ui::usageColorToken(ui::optionalInt(usageRank).value_or(0));
+}
+
+bool ViewHelpers::showsTrend(const QVariant& trend) const {
+    return ui::showsTrend(ui::optionalInt(trend));
+}
+
+QString ViewHelpers::trendMagnitude(const QVariant& trend) const {
+    return QString::number(ui::trendMagnitude(ui::optionalInt(trend).value_or(0)));
+}
+
+QVariantList ViewHelpers::sparkPoints(double width, double height,
+                                      const QVariantList& values) const {
+    QList<double> numbers;
+    numbers.reserve(values.size());
+    for (const QVariant& v : values)
+        numbers.append(v.toDouble());
+    QVariantList points;
+    for (const QPointF& p : ui::sparkPoints(QSizeF(width, height), numbers))
+        points.append(p);
+    return points;
+}
+
+QString ViewHelpers::snippet(const QString& modelId, const QString& language) const {
+    const auto parsed = snippet::parseLanguage(language);
+    return parsed ? CodeSnippet::generate(modelId, *parsed) : QString();
+}

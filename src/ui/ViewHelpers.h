@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The popover's rules (ViewText, FilterSort, SparkPath, CodeSnippet) as seen from QML.
+// Absent values arrive as null or undefined.
+class ViewHelpers : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Raw values of the chip filters and of the More popover's two sections, in order.
+    Q_PROPERTY(QStringList chipFilters READ chipFilters CONSTANT)
+    Q_PROPERTY(QStringList tierFilters READ tierFilters CONSTANT)
+    Q_PROPERTY(QStringList bestForFilters READ bestForFilters CONSTANT)
+    // Display names of the code example languages, in menu order.
+    Q_PROPERTY(QStringList snippetLanguages READ snippetLanguages CONSTANT)
+
+public:
+    static ViewHelpers& shared();
+    static ViewHelpers* create(QQmlEngine*, QJSEngine*);
+
+    // The clock the subtitle's age is measured with; tests pin it.
+    void setClock(platform::Clock clock) { m_clock = std::move(clock); }
+
+    QStringList chipFilters() const;
+    QStringList tierFilters() const;
+    QStringList bestForFilters() const;
+    QStringList snippetLanguages() const;
+
+    Q_INVOKABLE QString subtitle(int modelCount, const QDateTime& lastFetch) const;
+    Q_INVOKABLE bool isMoreFilter(const QString& filter) const;
+    Q_INVOKABLE QString moreLabel(const QString& filter) const;
+    Q_INVOKABLE QString nextSortKey(const QString& sortKey) const;
+
+    Q_INVOKABLE QString contextLabel(const QVariant& context) const;
+    Q_INVOKABLE QString contextTokensLabel(const QVariant& context) const;
+    Q_INVOKABLE QString priceText(double price) const;
+    Q_INVOKABLE QString blendedPriceText(double price) const;
+    // "%.2f" without the dollar sign, for the alert texts.
+    Q_INVOKABLE QString amount(double value) const;
+    // {text, direction} of the change from the first to the last value; an empty map when no
+    // change text is shown (fewer than two values or a first value of 0 or below).
+    Q_INVOKABLE QVariantMap priceChange(const QVariantList& values) const;
+    Q_INVOKABLE double suggestedAlertThreshold(double blendedPrice) const;
+    Q_INVOKABLE QString descriptionExcerpt(const QString& description) const;
+    Q_INVOKABLE QString tierColorToken(const QVariant& tier) const;
+    Q_INVOKABLE QString rankColorToken(int rank) const;
+    Q_INVOKABLE bool showsUsageBadge(const QVariant& usageRank) const;
+    Q_INVOKABLE QString usageColorToken(const QVariant& usageRank) const;
+    Q_INVOKABLE bool showsTrend(const QVariant& trend) const;
+    Q_INVOKABLE QString trendMagnitude(const QVariant& trend) const;
+
+    // The sparkline's points (a list of point values) for a width × height box.
+    Q_INVOKABLE QVariantList sparkPoints(double width, double height,
+                                         const QVariantList& values) const;
+
+    // The code example for `language` (a display name); empty for an unknown language.
+    Q_INVOKABLE QString snippet(const QString& modelId, const QString& language) const;
+
+private:
+    explicit ViewHelpers(QObject* parent = nullptr);
+    platform::Clock m_clock = platform::systemClock();
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "catalogue/ModelStore.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+// What the popover tests need from C++: real catalogue stores loaded from the fixture
+// documents, and a record of the pages the views ask the browser to open.
+class PopoverFixtures : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
+
+public:
+    explicit PopoverFixtures(QObject* parent = nullptr);
+    ~PopoverFixtures() override;
+
+    // A store that reads tests/fixtures/<name> with the built-in curated list; its clock
+    // stands still at `fetchTime`, so that is what `lastFetch` becomes. The fetch is started;
+    // wait for `models` to fill.
+    Q_INVOKABLE QObject* loadStore(const QString& name, const QDateTime& fetchTime);
+
+    QStringList openedUrls() const { return m_opened; }
+    Q_INVOKABLE void clearOpenedUrls();
+
+signals:
+    void openedUrlsChanged();
+
+private:
+    std::vector<std::unique_ptr<ModelStore>> m_stores;
+    QStringList m_opened;
+};

@@ -1,0 +1,35 @@
+#include "PopoverFixtures.h"
+
+#include "app/QmlSetup.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QtQuickTest>
+
+// Sets up each QML test run like the app does, plus the fixtures under "PricelarkTest".
+class Setup : public QObject {
+    Q_OBJECT
+public:
+    // Runs before the application object exists, so the stores created later see only the
+    // temporary home.
+    Setup() { testenv::isolate(); }
+
+public slots:
+    void applicationAvailable() { app::setUpQml(); }
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        // Where the statically linked "Pricelark" module keeps its qmldir and QML files (Qt 6.4
+        // does not look there by default).
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        // One instance for the whole run, registered once; the application owns it.
+        static PopoverFixtures* fixtures = [] {
+            auto* instance = new PopoverFixtures(QCoreApplication::instance());
+            qmlRegisterSingletonInstance("PricelarkTest", 1, 0, "Fixtures", instance);
+            return instance;
+        }();
+        Q_UNUSED(fixtures);
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(popover, Setup)
+#include "main.moc"
