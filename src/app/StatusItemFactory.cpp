@@ -6,18 +6,15 @@
 
 namespace app {
 
-StandInStatusItem::StandInStatusItem(const QDBusConnection& bus, QObject* parent)
+StandInStatusItem::StandInStatusItem(const QDBusConnection& bus, bool withTrayIcon, QObject* parent)
     : StatusItem(parent)
     , m_item(new platform::StatusNotifierItem(bus, this)) {
     relay(m_item);
     connect(m_item, &platform::StatusNotifierItem::registeredChanged, this,
             &StandInStatusItem::updateStandIn);
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (withTrayIcon) {
         m_fallback = new TrayIconFallback(this);
         relay(m_fallback);
-    } else {
-        qCWarning(lcTray) << "Neither a status notifier watcher nor a system tray is running; "
-                             "the icon appears once a watcher starts";
     }
     updateStandIn();
 }
@@ -63,9 +60,14 @@ std::unique_ptr<platform::StatusItem> createStatusItem(const QDBusConnection& bu
     }
     if (platform::StatusNotifierItem::watcherAvailable(bus))
         return std::make_unique<platform::StatusNotifierItem>(bus, parent);
-    qCInfo(lcTray) << "No status notifier watcher yet; the tray icon stands in until one "
-                      "accepts the item";
-    return std::make_unique<StandInStatusItem>(bus, parent);
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    if (tray)
+        qCInfo(lcTray) << "No status notifier watcher yet; the tray icon stands in until one "
+                          "accepts the item";
+    else
+        qCWarning(lcTray) << "Neither a status notifier watcher nor a system tray is running; "
+                             "the icon appears once a watcher starts";
+    return std::make_unique<StandInStatusItem>(bus, tray, parent);
 }
 
 } // namespace app

@@ -36,7 +36,9 @@ std::unique_ptr<platform::StatusItem> createStatusItem(const QDBusConnection& bu
 class StandInStatusItem : public platform::StatusItem {
     Q_OBJECT
 public:
-    StandInStatusItem(const QDBusConnection& bus, QObject* parent);
+    // `withTrayIcon`: whether to show the tray icon while no watcher has the item (the factory
+    // passes QSystemTrayIcon::isSystemTrayAvailable()).
+    StandInStatusItem(const QDBusConnection& bus, bool withTrayIcon, QObject* parent);
     ~StandInStatusItem() override;
 
     void setLabel(const QString& text) override;
@@ -44,7 +46,7 @@ public:
     void setMenuProvider(MenuProvider provider) override;
 
     platform::StatusNotifierItem* statusNotifierItem() const { return m_item; }
-    // Null where the desktop has no system tray.
+    // Null without the tray icon.
     TrayIconFallback* fallback() const { return m_fallback; }
 
 private:

@@ -22,7 +22,8 @@ public:
     void setMenuProvider(MenuProvider provider) override { m_provider = std::move(provider); }
     const MenuProvider& menuProvider() const { return m_provider; }
 
-    // Shown on creation; hidden while a StatusNotifierItem stands in (see createStatusItem).
+    // Shown on creation; hidden while a watcher has taken the StatusNotifierItem it stands in
+    // for (see createStatusItem).
     void setVisible(bool visible);
     bool isVisible() const;
 
