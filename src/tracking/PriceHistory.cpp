@@ -50,7 +50,12 @@ std::optional<QDateTime> parseDate(const QString& text) {
             return std::nullopt;
         offsetSeconds = (hours * 3600 + minutes * 60) * (m.capturedView(7) == u"-" ? -1 : 1);
     }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    // An offset can carry the first or last day of the four-digit years out of them, and
+    // such a date could not be written back.
+    if (utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
+    return utc;
 }
 
 platform::Decoded<QList<PriceSnapshot>> decodeHistory(const QByteArray& json) {

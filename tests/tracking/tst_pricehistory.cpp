@@ -334,6 +334,9 @@ private slots:
         QTest::newRow("no such day") << "2026-02-30T00:00:00Z" << QDateTime();
         QTest::newRow("hour 24") << "2026-03-01T24:00:00Z" << QDateTime();
         QTest::newRow("lower case") << "2026-03-01t23:00:00z" << QDateTime();
+        QTest::newRow("first second") << "0001-01-01T00:00:00Z" << at("0001-01-01T00:00:00Z");
+        QTest::newRow("offset back before year 1") << "0001-01-01T00:00:00+01:00" << QDateTime();
+        QTest::newRow("offset on past year 9999") << "9999-12-31T23:30:00-01:00" << QDateTime();
         QTest::newRow("other digits") << QStringLiteral("٢٠٢٦-03-01T23:00:00Z") << QDateTime();
     }
 
@@ -342,8 +345,10 @@ private slots:
         QFETCH(QDateTime, expected);
         const auto parsed = history::parseDate(text);
         QCOMPARE(parsed.has_value(), expected.isValid());
-        if (parsed)
+        if (parsed) {
             QCOMPARE(*parsed, expected);
+            QCOMPARE(history::parseDate(history::formatDate(*parsed)), parsed);
+        }
     }
 
     void brokenFileIsKeptAside_data() {
