@@ -104,7 +104,8 @@ void FreedesktopNotifications::askCapabilities() {
 void FreedesktopNotifications::send(const Notice& notice) {
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
                                                        QStringLiteral("Notify"));
-    const QVariantMap hints{{QStringLiteral("sound-name"), soundName}};
+    const QVariantMap hints{{QStringLiteral("sound-name"), soundName},
+                            {QStringLiteral("desktop-entry"), desktopEntry}};
     call << appName << m_serverIds.value(notice.identifier) << appIcon << notice.title
          << (m_markup == Markup::Supported ? escapeBodyMarkup(notice.body) : notice.body)
          << QStringList() << hints << qint32(-1);

@@ -35,6 +35,8 @@ public:
     // The name the notices are signed with, and the icon installed with the app.
     static inline const QString appName = QStringLiteral("Lumenrow");
     static inline const QString appIcon = QStringLiteral("pricelark");
+    // The installed desktop entry, which lets the desktop group the notices under the app.
+    static inline const QString desktopEntry = QStringLiteral("app.pricelark.Pricelark");
     // The sound theme's name for an ordinary incoming notice.
     static inline const QString soundName = QStringLiteral("message-new-instant");
 

@@ -90,6 +90,8 @@ private slots:
         QCOMPARE(call.actions, QStringList());
         QCOMPARE(call.hints.value(QStringLiteral("sound-name")).toString(),
                  QStringLiteral("message-new-instant"));
+        QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(),
+                 QStringLiteral("app.pricelark.Pricelark"));
         QCOMPARE(call.expireTimeout, -1);
         QTRY_COMPARE(m_client->serverId(QStringLiteral("new-model-a/b")), call.returnedId);
     }
