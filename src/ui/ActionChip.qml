@@ -33,7 +33,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            Layout.maximumWidth: Math.ceil(implicitWidth) // layouts round down; a fraction short would elide
             text: chip.title
             textFormat: Text.PlainText
             elide: Text.ElideRight

@@ -43,8 +43,6 @@ Item {
     property int openMenus: 0
     // Length of the list's insert, remove and move animations for the change under way.
     property int listAnimationMs: 200
-    // Bumped whenever the alert list changes, so the rows read it again.
-    property int alertsRevision: 0
 
     readonly property alias listModel: rows
     readonly property alias searchField: searchField
@@ -93,23 +91,6 @@ Item {
     function cycleSort() {
         listAnimationMs = 200
         sortKey = ViewHelpers.nextSortKey(sortKey)
-    }
-
-    // Blended prices of the model's last 30 days, oldest first (empty until the price history
-    // is available).
-    function pricePoints(id) {
-        return []
-    }
-
-    // The model's alert threshold, or null.
-    function alertThreshold(id) {
-        return null
-    }
-
-    function setAlert(id, threshold) {
-    }
-
-    function removeAlert(id) {
     }
 
     onShowCalculatorChanged: showCalculator ? calculatorSheet.present() : calculatorSheet.close()
@@ -408,12 +389,18 @@ Item {
                 isExpanded: root.expandedID === modelId
                 isSelectedForCompare: root.compareSelection.indexOf(modelId) >= 0
                 siteRoot: root.siteRoot
-                pricePoints: root.pricePoints(modelId)
-                alertThreshold: root.alertsRevision, root.alertThreshold(modelId)
+                // Reading `count` and `alerts` makes these follow the history and the alert
+                // list as they change.
+                pricePoints: PriceHistory.count, PriceHistory.recentPrices(modelId, 30)
+                alertThreshold: {
+                    NotificationService.alerts
+                    const alert = NotificationService.alertFor(modelId)
+                    return alert ? alert.threshold : null
+                }
                 onTapped: root.toggleExpanded(modelId)
                 onToggleCompare: root.toggleCompare(modelId)
-                onSetAlert: threshold => root.setAlert(modelId, threshold)
-                onRemoveAlert: root.removeAlert(modelId)
+                onSetAlert: threshold => NotificationService.setAlert(modelId, threshold)
+                onRemoveAlert: NotificationService.removeAlert(modelId)
                 onMenuVisibleChanged: open => root.openMenus += open ? 1 : -1
             }
 

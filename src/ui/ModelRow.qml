@@ -146,7 +146,7 @@ Item {
                         Text {
                             objectName: "nameText"
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            Layout.maximumWidth: Math.ceil(implicitWidth) // layouts round down; a fraction short would elide
                             text: row.shortName
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -201,7 +201,7 @@ Item {
 
                         Text {
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            Layout.maximumWidth: Math.ceil(implicitWidth) // layouts round down; a fraction short would elide
                             Layout.minimumWidth: 0
                             text: row.provider
                             textFormat: Text.PlainText
