@@ -35,7 +35,12 @@ const QByteArray& fixtureBytes() {
 }
 
 const QByteArray& syntheticBytes() {
-    static const QByteArray bytes = faults::syntheticCatalogue(20000, fixtureNow());
+    static const QByteArray bytes = [] {
+        QStringList curatedIds;
+        for (const CuratedModel& m : RemoteConfig::builtIn().curatedModels)
+            curatedIds.append(m.id);
+        return faults::syntheticCatalogue(20000, fixtureNow(), curatedIds);
+    }();
     return bytes;
 }
 
@@ -107,7 +112,8 @@ void BM_Label(benchmark::State& state) {
             models.append(makeModel(entry, nullptr, false));
     }
     const QSet<QString> pins{models.constLast().id};
-    const QString style = state.range(1) ? QStringLiteral("cheapest") : QStringLiteral("name+price");
+    const QString style =
+        state.range(1) ? QStringLiteral("cheapest") : QStringLiteral("name+price");
     for (auto _ : state) {
         QString label = app::statusLabel(style, pins, models);
         benchmark::DoNotOptimize(label);

@@ -36,8 +36,30 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
 
 } // namespace fuzz
 
-#define FUZZ_CHECK(condition, detail)                                                            \
-    do {                                                                                         \
-        if (!(condition))                                                                        \
-            ::fuzz::fail(#condition, __FILE__, __LINE__, (detail));                              \
+#define FUZZ_CHECK(condition, detail)                                                              \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            ::fuzz::fail(#condition, __FILE__, __LINE__, (detail));                                \
     } while (false)
+
+namespace fuzz {
+
+// A rejected document must say why: the reason is what the user or the log gets to see.
+template <typename Decoded> void checkReason(const Decoded& decoded) {
+    FUZZ_CHECK(decoded.ok() || !decoded.error().isEmpty(),
+               QStringLiteral("a failure without a reason"));
+}
+
+// What was decoded survives its own encoding unchanged (saving and reading back loses
+// nothing), and the encoding is stable.
+template <typename T, typename Encode, typename Decode>
+void checkRoundTrip(const T& value, Encode encode, Decode decode) {
+    const QByteArray encoded = encode(value);
+    const auto again = decode(encoded);
+    FUZZ_CHECK(again.ok(),
+               again.error() + QStringLiteral("\n  encoded: ") + QString::fromUtf8(encoded));
+    FUZZ_CHECK(again.value() == value, QString::fromUtf8(encoded));
+    FUZZ_CHECK(encode(again.value()) == encoded, QString::fromUtf8(encoded));
+}
+
+} // namespace fuzz

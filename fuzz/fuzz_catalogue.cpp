@@ -1,6 +1,7 @@
-// The catalogue path of a refresh, on any body a server could send: decode, merge with the
-// curated list, find the new models. Whatever the body, decoding either fails with a reason
-// or yields entries that the later steps turn into lists keeping their promises.
+// The catalogue path of a refresh, on any body a server could send: decode (the fast decoder,
+// checked against the QJsonDocument one), merge with the curated list, find the new models.
+// Whatever the body, decoding either fails with a reason or yields entries that the later steps
+// turn into lists keeping their promises.
 
 #include "FuzzSupport.h"
 
@@ -13,8 +14,45 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
+
+bool sameNumber(const std::optional<double>& a, const std::optional<double>& b) {
+    // Bit for bit: 0.0 and -0.0, or two different NaNs, would be a difference too.
+    return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(double)) == 0);
+}
+
+bool samePricing(const std::optional<ORPricing>& a, const std::optional<ORPricing>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->prompt == b->prompt && a->completion == b->completion));
+}
+
+// The fast decoder must give the QJsonDocument decoder's answer, value for value, error for
+// error.
+void checkAgreement(const QByteArray& body, const platform::Decoded<QList<ORModel>>& fast) {
+    const auto reference = decodeCatalogueWithQt(body);
+    FUZZ_CHECK(fast.ok() == reference.ok(),
+               QStringLiteral("fast %1, QJsonDocument %2")
+                   .arg(fast.ok() ? QStringLiteral("accepts") : fast.error(),
+                        reference.ok() ? QStringLiteral("accepts") : reference.error()));
+    if (!fast) {
+        FUZZ_CHECK(fast.error() == reference.error(), fast.error());
+        return;
+    }
+    const QList<ORModel>& a = fast.value();
+    const QList<ORModel>& b = reference.value();
+    FUZZ_CHECK(a.size() == b.size(),
+               QStringLiteral("%1 vs %2 entries").arg(a.size()).arg(b.size()));
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QString where = QStringLiteral("entry %1 (%2)").arg(i).arg(b.at(i).id);
+        FUZZ_CHECK(a[i].id == b[i].id && a[i].name == b[i].name, where);
+        FUZZ_CHECK(a[i].contextLength == b[i].contextLength, where);
+        FUZZ_CHECK(sameNumber(a[i].created, b[i].created), where);
+        FUZZ_CHECK(a[i].description == b[i].description, where);
+        FUZZ_CHECK(samePricing(a[i].pricing, b[i].pricing), where);
+    }
+}
 
 // Curated entries that aim at the fuzzer's own ids: the exact id, and the "provider/family"
 // form that only a family match can find.
@@ -40,8 +78,7 @@ bool sameJson(const QJsonObject& a, const QJsonObject& b) {
         return false;
     for (auto it = a.begin(); it != a.end(); ++it) {
         const QJsonValue other = b.value(it.key());
-        if (it->isDouble() && other.isDouble() ? it->toDouble() != other.toDouble()
-                                               : *it != other)
+        if (it->isDouble() && other.isDouble() ? it->toDouble() != other.toDouble() : *it != other)
             return false;
     }
     return true;
@@ -77,7 +114,8 @@ void checkMerged(const QList<ORModel>& catalogue, const QList<AIModel>& models) 
 
 void checkNew(const QList<AIModel>& models, const QDateTime& now) {
     FUZZ_CHECK(models.size() <= catalogue::newModelCap, QString::number(models.size()));
-    const double cutoff = double(now.toMSecsSinceEpoch()) / 1000.0 - catalogue::newModelWindowSeconds;
+    const double cutoff =
+        double(now.toMSecsSinceEpoch()) / 1000.0 - catalogue::newModelWindowSeconds;
     QSet<QString> bases;
     for (qsizetype i = 0; i < models.size(); ++i) {
         const AIModel& m = models.at(i);
@@ -99,10 +137,10 @@ void checkNew(const QList<AIModel>& models, const QDateTime& now) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray body = fuzz::bytesOf(data, size);
     const auto decoded = decodeCatalogue(body);
-    if (!decoded) {
-        FUZZ_CHECK(!decoded.error().isEmpty(), QStringLiteral("a failure without a reason"));
+    checkAgreement(body, decoded);
+    fuzz::checkReason(decoded);
+    if (!decoded)
         return 0;
-    }
     const QList<ORModel>& entries = decoded.value();
     checkMerged(entries, catalogue::mergeCurated(entries, curatedFor(entries)));
 

@@ -8,16 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto decoded = decodeRemoteConfig(fuzz::bytesOf(data, size));
-    if (!decoded) {
-        FUZZ_CHECK(!decoded.error().isEmpty(), QStringLiteral("a failure without a reason"));
-        return 0;
-    }
-    const RemoteConfig& config = decoded.value();
-    const QByteArray encoded = encodeRemoteConfig(config);
-    const auto again = decodeRemoteConfig(encoded);
-    FUZZ_CHECK(again.ok(), again.error() + QStringLiteral("\n  encoded: ") +
-                               QString::fromUtf8(encoded));
-    FUZZ_CHECK(again.value() == config, QString::fromUtf8(encoded));
-    FUZZ_CHECK(encodeRemoteConfig(again.value()) == encoded, QString::fromUtf8(encoded));
+    fuzz::checkReason(decoded);
+    if (decoded)
+        fuzz::checkRoundTrip(decoded.value(), encodeRemoteConfig, decodeRemoteConfig);
     return 0;
 }

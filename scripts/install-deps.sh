@@ -20,6 +20,8 @@ packages=(
   dbus dbus-x11 xvfb xauth python3-dbus python3-gi python3-dbusmock libdbusmenu-tools
   # benchmarks and tools
   jq ccache libbenchmark-dev hyperfine
+  # the fast catalogue decoder
+  libsimdjson-dev
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "catalogue/CatalogueWire.h"
 
+#include "catalogue/CatalogueWireFast.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -40,6 +42,12 @@ bool decodeEntry(JsonReader& r, const QJsonValue& v, const QString& path, ORMode
 } // namespace
 
 platform::Decoded<QList<ORModel>> decodeCatalogue(const QByteArray& json) {
+    if (auto models = catalogue::detail::decodeCatalogueFast(json))
+        return std::move(*models);
+    return decodeCatalogueWithQt(json);
+}
+
+platform::Decoded<QList<ORModel>> decodeCatalogueWithQt(const QByteArray& json) {
     using Result = platform::Decoded<QList<ORModel>>;
     QString why;
     const auto parsed = platform::parseJson(json, why);

@@ -30,6 +30,11 @@ struct ORModel {
 // keys are ignored; entries keep their order; duplicate ids are kept.
 platform::Decoded<QList<ORModel>> decodeCatalogue(const QByteArray& json);
 
+// The same decoder on QJsonDocument alone. decodeCatalogue reads most documents with a faster
+// parser and gives exactly this function's answer for every input (a fuzz target compares the
+// two); it calls this one for the rest, and for the wording of every error.
+platform::Decoded<QList<ORModel>> decodeCatalogueWithQt(const QByteArray& json);
+
 // A price text in dollars per token to dollars per million tokens. Absent text counts as "0";
 // text that is not wholly a finite decimal number gives 0. Negative values pass through.
 double pricePerMillion(const std::optional<QString>& text);

@@ -1,6 +1,7 @@
 #include "support/FaultCatalogue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -9,22 +10,9 @@ namespace faults {
 
 namespace {
 
-// The curated ids of the built-in configuration, so that merging a synthetic catalogue does
-// the same amount of work as merging a real one.
-constexpr std::array curatedIds{
-    "anthropic/claude-opus-4.1",   "anthropic/claude-sonnet-4.5",
-    "anthropic/claude-haiku-4.5",  "openai/gpt-5",
-    "openai/gpt-5-mini",           "openai/o3",
-    "openai/gpt-4o",               "google/gemini-2.5-pro",
-    "google/gemini-2.5-flash",     "x-ai/grok-4",
-    "deepseek/deepseek-r1",        "deepseek/deepseek-chat",
-    "meta-llama/llama-3.3-70b-instruct", "mistralai/mistral-large",
-    "qwen/qwen-2.5-72b-instruct",
-};
-
-constexpr std::array providers{"anthropic", "openai",   "google", "x-ai",     "deepseek",
-                               "meta-llama", "mistralai", "qwen",   "cohere",   "nvidia",
-                               "microsoft",  "amazon",    "baidu",  "minimax",  "openrouter"};
+constexpr std::array providers{"anthropic",  "openai",    "google", "x-ai",    "deepseek",
+                               "meta-llama", "mistralai", "qwen",   "cohere",  "nvidia",
+                               "microsoft",  "amazon",    "baidu",  "minimax", "openrouter"};
 
 constexpr std::array variants{"", "", "", "", ":free", ":nitro", ":beta", ":extended"};
 
@@ -43,7 +31,7 @@ QByteArray quoted(const QByteArray& text) {
 
 } // namespace
 
-QByteArray syntheticCatalogue(int entries, const QDateTime& now) {
+QByteArray syntheticCatalogue(int entries, const QDateTime& now, const QStringList& leadingIds) {
     Lcg rng{0x5eed};
     const qint64 nowSeconds = now.toSecsSinceEpoch();
     const QByteArray description =
@@ -56,8 +44,8 @@ QByteArray syntheticCatalogue(int entries, const QDateTime& now) {
     out += "{\"data\":[";
     for (int i = 0; i < entries; ++i) {
         QByteArray id;
-        if (i < int(curatedIds.size())) {
-            id = curatedIds[size_t(i)];
+        if (i < leadingIds.size()) {
+            id = leadingIds.at(i).toUtf8();
         } else {
             const char* provider = providers[rng.next() % providers.size()];
             id = QByteArray(provider) + "/model-" + QByteArray::number(i) + "-" +

@@ -1,0 +1,205 @@
+#include "catalogue/CatalogueWireFast.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace catalogue::detail {
+
+namespace {
+
+namespace dom = simdjson::dom;
+using Type = dom::element_type;
+
+// QJsonDocument refuses nesting of 1024 levels; stay well clear of where the two parsers'
+// counts could differ and let it judge anything deep.
+constexpr int maxDepth = 512;
+
+// Views of an element whose type was checked. Copies: the accessors return a reference into a
+// temporary result, which must not be iterated over directly.
+dom::array arrayOf(const dom::element& e) {
+    return e.get_array().value_unsafe();
+}
+dom::object objectOf(const dom::element& e) {
+    return e.get_object().value_unsafe();
+}
+
+// simdjson is the stricter parser nearly everywhere (byte order marks, raw control characters
+// and lone surrogates in strings, "1." and ".5" are all errors there, so those documents go to
+// QJsonDocument). Two things it accepts that QJsonDocument does not: a number so small that it
+// rounds to zero (1e-400), and deeper nesting. Any double that reads as zero, anywhere in the
+// document, therefore leaves the decision to QJsonDocument; a literal 0.0 is rare enough.
+bool readsTheSame(const dom::element& e, int depth) {
+    switch (e.type()) {
+    case Type::ARRAY: {
+        if (depth >= maxDepth)
+            return false;
+        const dom::array array = arrayOf(e);
+        for (const dom::element child : array)
+            if (!readsTheSame(child, depth + 1))
+                return false;
+        return true;
+    }
+    case Type::OBJECT: {
+        if (depth >= maxDepth)
+            return false;
+        const dom::object object = objectOf(e);
+        for (const dom::key_value_pair field : object)
+            if (!readsTheSame(field.value, depth + 1))
+                return false;
+        return true;
+    }
+    case Type::DOUBLE:
+        return e.get_double().value_unsafe() != 0.0;
+    default:
+        return true;
+    }
+}
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The listed keys of one object. A key that occurs twice counts with its last value, as in
+// QJsonDocument; an unlisted key is ignored.
+template <size_t N> class Fields {
+public:
+    Fields(const dom::object& object, const std::array<std::string_view, N>& names) {
+        for (const dom::key_value_pair field : object) {
+            for (size_t i = 0; i < N; ++i) {
+                if (field.key == names[i]) {
+                    m_values[i] = field.value;
+                    m_present[i] = true;
+                }
+            }
+        }
+    }
+    // Absent when the key is missing or null, as the decoder's optional fields read.
+    const dom::element* get(size_t i) const {
+        if (!m_present[i] || m_values[i].type() == Type::NULL_VALUE)
+            return nullptr;
+        return &m_values[i];
+    }
+
+private:
+    std::array<dom::element, N> m_values{};
+    std::array<bool, N> m_present{};
+};
+
+bool readString(const dom::element* e, QString& out) {
+    if (!e || e->type() != Type::STRING)
+        return false;
+    out = toQString(e->get_string().value_unsafe());
+    return true;
+}
+
+bool readOptionalString(const dom::element* e, std::optional<QString>& out) {
+    if (!e)
+        return true;
+    if (e->type() != Type::STRING)
+        return false;
+    out = toQString(e->get_string().value_unsafe());
+    return true;
+}
+
+// An integral number within the signed 64-bit range, as platform::JsonReader::asInteger reads
+// QJsonDocument's numbers.
+bool readOptionalInteger(const dom::element* e, std::optional<qint64>& out) {
+    if (!e)
+        return true;
+    switch (e->type()) {
+    case Type::INT64:
+        out = e->get_int64().value_unsafe();
+        return true;
+    case Type::DOUBLE: {
+        const double d = e->get_double().value_unsafe();
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 ||
+            d >= 9223372036854775808.0)
+            return false;
+        out = qint64(d);
+        return true;
+    }
+    default: // UINT64 holds only values beyond the signed range
+        return false;
+    }
+}
+
+bool readOptionalNumber(const dom::element* e, std::optional<double>& out) {
+    if (!e)
+        return true;
+    switch (e->type()) {
+    case Type::INT64:
+        out = double(e->get_int64().value_unsafe());
+        return true;
+    case Type::UINT64:
+        out = double(e->get_uint64().value_unsafe());
+        return true;
+    case Type::DOUBLE:
+        out = e->get_double().value_unsafe();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool readPricing(const dom::element* e, std::optional<ORPricing>& out) {
+    if (!e)
+        return true;
+    if (e->type() != Type::OBJECT)
+        return false;
+    static constexpr std::array<std::string_view, 2> names{"prompt", "completion"};
+    const Fields<2> fields(objectOf(*e), names);
+    ORPricing pricing;
+    if (!readOptionalString(fields.get(0), pricing.prompt) ||
+        !readOptionalString(fields.get(1), pricing.completion))
+        return false;
+    out = std::move(pricing);
+    return true;
+}
+
+bool readEntry(const dom::element& e, ORModel& m) {
+    if (e.type() != Type::OBJECT)
+        return false;
+    static constexpr std::array<std::string_view, 6> names{
+        "id", "name", "context_length", "created", "description", "pricing"};
+    const Fields<6> fields(objectOf(e), names);
+    return readString(fields.get(0), m.id) && readString(fields.get(1), m.name) &&
+           readOptionalInteger(fields.get(2), m.contextLength) &&
+           readOptionalNumber(fields.get(3), m.created) &&
+           readOptionalString(fields.get(4), m.description) &&
+           readPricing(fields.get(5), m.pricing);
+}
+
+} // namespace
+
+std::optional<QList<ORModel>> decodeCatalogueFast(const QByteArray& json) {
+    // A parser per call: its buffers are sized to the document and would otherwise stay
+    // allocated for the life of the tray.
+    dom::parser parser;
+    dom::element root;
+    if (parser.parse(json.constData(), size_t(json.size())).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    if (root.type() != Type::OBJECT || !readsTheSame(root, 0))
+        return std::nullopt;
+
+    static constexpr std::array<std::string_view, 1> rootNames{"data"};
+    const Fields<1> top(objectOf(root), rootNames);
+    const dom::element* data = top.get(0);
+    if (!data || data->type() != Type::ARRAY)
+        return std::nullopt;
+
+    const dom::array entries = arrayOf(*data);
+    QList<ORModel> models;
+    models.reserve(qsizetype(entries.size()));
+    for (const dom::element entry : entries) {
+        ORModel m;
+        if (!readEntry(entry, m))
+            return std::nullopt;
+        models.append(std::move(m));
+    }
+    return models;
+}
+
+} // namespace catalogue::detail
