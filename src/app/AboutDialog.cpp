@@ -99,8 +99,9 @@ AboutDialog::AboutDialog(const AboutInfo& info, QWidget* parent)
 }
 
 void AboutDialog::present() {
+    if (isVisible())
+        raise();
     show();
-    raise();
     activateWindow();
 }
 

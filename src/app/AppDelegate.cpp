@@ -7,6 +7,7 @@
 #include "app/StatusItemFactory.h"
 #include "app/StatusLabel.h"
 #include "config/ConfigStore.h"
+#include "notify/NotificationService.h"
 #include "platform/ApplicationService.h"
 #include "platform/Http.h"
 #include "platform/Logging.h"
@@ -108,7 +109,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     createStatusItem();
     createPopover();
     ConfigStore::shared().start();
-    // Notification permission and the latency probe start here once they exist.
+    // Creating the service asks the desktop whether notices may be shown.
+    NotificationService::shared();
     refreshNow();
     m_labelTimer.start();
     followRefreshInterval();

@@ -45,9 +45,10 @@ QRect popoverGeometry(QPoint anchor, QSize size, QRect available) {
     return QRect(QPoint(x, y), size);
 }
 
-PopoverWindow::PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties)
+PopoverWindow::PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties, QUrl view)
     : m_engine(engine)
-    , m_initialProperties(std::move(initialProperties)) {
+    , m_initialProperties(std::move(initialProperties))
+    , m_viewUrl(std::move(view)) {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setTitle(QStringLiteral("Lumenrow"));
     resize(contentSize);
@@ -67,7 +68,7 @@ bool PopoverWindow::ensureView() {
         return m_view != nullptr;
     m_viewAttempted = true;
 
-    QQmlComponent component(&m_engine, viewUrl);
+    QQmlComponent component(&m_engine, m_viewUrl);
     if (component.isError()) {
         qCWarning(lcTray).noquote()
             << "The popover view failed to load:" << component.errorString();
@@ -145,8 +146,9 @@ void PopoverWindow::showAt(QPoint anchor) {
         setScreen(screen);
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), contentSize);
     setGeometry(popoverGeometry(anchor, contentSize, available));
+    if (isVisible())
+        raise();
     show();
-    raise();
     requestActivate();
 }
 

@@ -30,7 +30,7 @@ public:
 
     // `initialProperties` go to the view when it is created (the store, the site root); the
     // ones the view does not declare are left out.
-    PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties);
+    PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties, QUrl view = viewUrl);
     ~PopoverWindow() override;
 
     // Builds the view now; later calls do nothing. Returns false when it failed to load (the
@@ -58,6 +58,7 @@ private:
 
     QQmlEngine& m_engine;
     QVariantMap m_initialProperties;
+    QUrl m_viewUrl;
     QPointer<QQuickItem> m_view;
     bool m_viewAttempted = false;
     // When focus loss hid the popover just now, the click that took the focus was most likely

@@ -41,8 +41,9 @@ QQuickWindow* PreferencesWindow::present() {
         m_window = create();
     if (!m_window)
         return nullptr;
+    if (m_window->isVisible())
+        m_window->raise();
     m_window->show();
-    m_window->raise();
     m_window->requestActivate();
     return m_window;
 }

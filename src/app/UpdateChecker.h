@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -113,3 +114,5 @@ private:
 };
 
 } // namespace app
+
+Q_DECLARE_METATYPE(app::UpdateCheckResult)
