@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -72,6 +73,11 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(platform::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(QString XAyatanaLabel READ title)
     Q_PROPERTY(QString XAyatanaLabelGuide READ title)
+    Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
+    // GNOME's AppIndicator extension asks for these too, and logs a failure for each one an
+    // item cannot answer.
+    Q_PROPERTY(QString IconAccessibleDesc READ title)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ emptyString)
 
 public:
     explicit StatusNotifierItemAdaptor(StatusNotifierItem* item)
@@ -90,6 +96,7 @@ public:
         return QDBusObjectPath(QString::fromLatin1(StatusNotifierItem::menuPath));
     }
     bool itemIsMenu() const { return false; }
+    uint orderingIndex() const { return 0; }
     QString iconName() const { return m_item->iconName(); }
     platform::SniIconPixmaps iconPixmap() const { return m_item->iconPixmaps(); }
     platform::SniIconPixmaps noPixmaps() const { return {}; }
@@ -173,6 +180,20 @@ void StatusNotifierItem::setLabel(const QString& text) {
     emit m_adaptor->NewTitle();
     emit m_adaptor->NewToolTip();
     emit m_adaptor->XAyatanaNewLabel(m_label, m_label);
+    // Hosts built on GDBusProxy keep a property cache that only PropertiesChanged refreshes.
+    if (m_ownsPath) {
+        QDBusMessage changed = QDBusMessage::createSignal(
+            QString::fromLatin1(itemPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"));
+        changed << QString::fromLatin1(itemInterface)
+                << QVariantMap{{QStringLiteral("Title"), m_label},
+                               {QStringLiteral("XAyatanaLabel"), m_label},
+                               {QStringLiteral("XAyatanaLabelGuide"), m_label},
+                               {QStringLiteral("IconAccessibleDesc"), m_label},
+                               {QStringLiteral("ToolTip"), QVariant::fromValue(toolTip())}}
+                << QStringList();
+        m_bus.send(changed);
+    }
 }
 
 void StatusNotifierItem::setMenuProvider(MenuProvider provider) {

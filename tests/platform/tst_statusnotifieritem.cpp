@@ -44,6 +44,7 @@ class SignalRecorder : public QObject {
 public:
     QStringList names;
     QList<QStringList> labels;
+    QList<QVariantMap> changedProperties;
 
 public slots:
     void newTitle() { names << QStringLiteral("NewTitle"); }
@@ -51,6 +52,12 @@ public slots:
     void newLabel(const QString& text, const QString& guide) {
         names << QStringLiteral("XAyatanaNewLabel");
         labels << QStringList{text, guide};
+    }
+    void propertiesChanged(const QString& interface, const QVariantMap& changed,
+                           const QStringList& invalidated) {
+        Q_UNUSED(invalidated);
+        if (interface == itemInterface)
+            changedProperties << changed;
     }
 };
 
@@ -174,6 +181,9 @@ private slots:
             QStringLiteral(R"x(<property name="IconPixmap" type="a(iiay)" access="read")x"),
             QStringLiteral(R"x(<property name="ToolTip" type="(sa(iiay)ss)" access="read")x"),
             QStringLiteral(R"x(<property name="Menu" type="o" access="read")x"),
+            QStringLiteral(R"x(<property name="XAyatanaOrderingIndex" type="u" access="read")x"),
+            QStringLiteral(R"x(<property name="IconAccessibleDesc" type="s" access="read")x"),
+            QStringLiteral(R"x(<property name="AttentionAccessibleDesc" type="s" access="read")x"),
             QStringLiteral(R"x(<signal name="XAyatanaNewLabel">)x"),
             QStringLiteral(R"x(<method name="XAyatanaSecondaryActivate">)x"),
             QStringLiteral(R"x(<method name="Activate">)x"),
@@ -242,6 +252,9 @@ private slots:
                              SLOT(newTitle())));
         QVERIFY(host.connect(service, path, itemInterface, QStringLiteral("NewToolTip"), &recorder,
                              SLOT(newToolTip())));
+        QVERIFY(host.connect(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                             QStringLiteral("PropertiesChanged"), &recorder,
+                             SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
         // A round trip, so the match rules are in place before the first change.
         QVERIFY(m_watcher->itemProperty(QStringLiteral("Id")).isValid());
 
@@ -250,6 +263,10 @@ private slots:
         QVERIFY(recorder.names.contains(QStringLiteral("NewTitle")));
         QVERIFY(recorder.names.contains(QStringLiteral("NewToolTip")));
         QCOMPARE(recorder.labels, (QList<QStringList>{{label, label}}));
+        QTRY_COMPARE(recorder.changedProperties.size(), 1);
+        QCOMPARE(recorder.changedProperties.at(0).value(QStringLiteral("XAyatanaLabel")).toString(),
+                 label);
+        QCOMPARE(recorder.changedProperties.at(0).value(QStringLiteral("Title")).toString(), label);
         QCOMPARE(m_watcher->itemProperty(QStringLiteral("XAyatanaLabel")).toString(), label);
 
         // Setting the same text again tells nobody anything; the reply of a later call comes
@@ -257,6 +274,7 @@ private slots:
         item.setLabel(label);
         QVERIFY(m_watcher->itemProperty(QStringLiteral("Id")).isValid());
         QCOMPARE(recorder.names.size(), 3);
+        QCOMPARE(recorder.changedProperties.size(), 1);
 
         item.setLabel(QStringLiteral("✦"));
         QTRY_COMPARE(recorder.labels.size(), 2);
