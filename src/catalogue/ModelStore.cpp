@@ -21,7 +21,7 @@ void ModelStore::refresh(std::function<void()> completion) {
     const quint64 sequence = ++m_started;
     setInFlight(m_inFlight + 1);
     platform::HttpOptions options;
-    options.timeout = requestTimeout;
+    options.timeout = m_timeout;
     options.maxBodyBytes = maxBodyBytes;
     m_http.send(m_url, options, this,
                 [this, sequence, completion = std::move(completion)](const auto& result) {

@@ -50,6 +50,9 @@ public:
     ModelStore(platform::HttpClient& http, QUrl catalogueUrl, CuratedSource curated,
                platform::Clock clock = platform::systemClock(), QObject* parent = nullptr);
 
+    // Tests shorten the time-out; the app keeps requestTimeout.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
     // Called after each successful fetch that gets published, once the new lists are out.
     void setUpdateSink(UpdateSink sink) { m_sink = std::move(sink); }
 
@@ -88,6 +91,7 @@ private:
     CuratedSource m_curated;
     platform::Clock m_clock;
     UpdateSink m_sink;
+    std::chrono::milliseconds m_timeout = requestTimeout;
 
     QList<AIModel> m_models;
     QList<AIModel> m_newModels;

@@ -57,7 +57,7 @@ void ConfigStore::start() {
 
 void ConfigStore::refresh(std::function<void()> done) {
     platform::HttpOptions options;
-    options.timeout = requestTimeout;
+    options.timeout = m_timeout;
     m_http.send(m_url, options, this, [this, done = std::move(done)](const auto& result) {
         if (result.failed()) {
             fail(result.transportError);

@@ -46,6 +46,8 @@ public:
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
 
     void start();
+    // Tests shorten the time-out; the app keeps requestTimeout.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     // Fetches once; `done` (optional) runs when this fetch has ended, either way.
     void refresh(std::function<void()> done = {});
 
@@ -62,6 +64,7 @@ private:
     QUrl m_url;
     platform::Clock m_clock;
     Persistence m_persistence;
+    std::chrono::milliseconds m_timeout = requestTimeout;
     RemoteConfig m_config;
     QDateTime m_lastFetch;
     std::optional<QString> m_lastError;

@@ -34,10 +34,8 @@ QByteArray quoted(const QByteArray& text) {
 QByteArray syntheticCatalogue(int entries, const QDateTime& now, const QStringList& leadingIds) {
     Lcg rng{0x5eed};
     const qint64 nowSeconds = now.toSecsSinceEpoch();
-    const QByteArray description =
-        "A general-purpose model with tool use, structured outputs and a long context window. "
-        "It handles <instruction>-style prompts, [links](https://example.invalid/docs) and "
-        "multilingual text; quality and latency vary by provider and by load.";
+    const QByteArray description = "A general-purpose model with tool use and a long context. "
+                                   "It reads <instruction>-style prompts and [links](x).";
 
     QByteArray out;
     out.reserve(qsizetype(entries) * 900);
