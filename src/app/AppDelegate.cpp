@@ -6,6 +6,7 @@
 #include "app/PreferencesWindow.h"
 #include "app/StatusItemFactory.h"
 #include "app/StatusLabel.h"
+#include "app/TrackingWiring.h"
 #include "config/ConfigStore.h"
 #include "notify/NotificationService.h"
 #include "platform/ApplicationService.h"
@@ -14,8 +15,10 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/StatusItem.h"
+#include "tracking/LatencyTracker.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
+#include "tracking/PriceHistory.h"
 #include "ui/Tokens.h"
 
 #include <QApplication>
@@ -82,6 +85,10 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     , m_autostart(Prefs::shared(),
                   orDefault(m_setup.autostartDirectory, platform::autostartDirectory()),
                   orDefault(m_setup.program, QCoreApplication::applicationFilePath())) {
+    // The process-wide stores talk to the addresses this shell was given (--catalogue-url,
+    // --config-url); they are created later, at launch.
+    ConfigStore::setSharedUrl(m_setup.endpoints.config);
+    LatencyTracker::setSharedUrl(m_setup.endpoints.catalogue);
     m_labelTimer.setInterval(m_setup.labelTick);
     m_refreshTimer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_labelTimer, &QTimer::timeout, this, &AppDelegate::updateStatusLabel);
@@ -108,9 +115,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     createStatusItem();
     createPopover();
+    connectTracking(m_modelStore, PriceHistory::shared(), NotificationService::shared());
     ConfigStore::shared().start();
-    // Creating the service asks the desktop whether notices may be shown.
-    NotificationService::shared();
+    // The service asks the desktop whether notices may be shown when it is created; asking
+    // again here covers a notification server that started since.
+    NotificationService::shared().refreshPermissionState();
+    LatencyTracker::shared().start();
     refreshNow();
     m_labelTimer.start();
     followRefreshInterval();

@@ -3,7 +3,6 @@
 #include "app/AppDelegate.h"
 #include "app/Autostart.h"
 #include "app/QmlSetup.h"
-#include "config/ConfigStore.h"
 #include "platform/ApplicationService.h"
 #include "platform/Logging.h"
 
@@ -31,7 +30,6 @@ int runTray(int argc, char** argv, const Options& options) {
                             " starting without single-instance handling";
     }
 
-    ConfigStore::setSharedUrl(options.endpoints.config);
     setUpQml();
 
     AppDelegate::Setup setup;

@@ -5,7 +5,6 @@
 #include "app/PopoverWindow.h"
 #include "app/PreferencesWindow.h"
 #include "app/QmlSetup.h"
-#include "config/ConfigStore.h"
 #include "platform/StatusItem.h"
 #include "support/CatalogueBuilder.h"
 #include "support/LoopbackServer.h"
@@ -67,6 +66,15 @@ class TestAppDelegate : public QObject {
     Q_OBJECT
 
     LoopbackServer m_server;
+
+    // Catalogue fetches (GET); the latency probe's HEAD requests to the same address do not
+    // count.
+    int fetches() const {
+        int n = 0;
+        for (const LoopbackServer::Request& r : m_server.requests())
+            n += r.method == "GET" && r.path == "/models";
+        return n;
+    }
     QTemporaryDir m_autostart;
     FakeStatusItem* m_item = nullptr;
 
@@ -74,6 +82,7 @@ class TestAppDelegate : public QObject {
                                              const QByteArray& path = "/models") {
         app::AppDelegate::Setup setup;
         setup.endpoints.catalogue = m_server.url(path);
+        setup.endpoints.config = m_server.url("/config.json");
         setup.endpoints.siteRoot = QStringLiteral("http://127.0.0.1:1/");
         setup.labelTick = labelTick;
         setup.updateFeed = m_server.url("/appcast.xml");
@@ -102,7 +111,6 @@ private slots:
         // The configuration fetch fails (quietly): the built-in curated list stands.
         QLoggingCategory::setFilterRules(QStringLiteral("pricelark.config.warning=false"));
         m_server.setResponse("/config.json", 404, "{}");
-        ConfigStore::setSharedUrl(m_server.url("/config.json"));
         app::setUpQml();
     }
 
@@ -137,12 +145,12 @@ private slots:
     void refreshCompletionSetsTheLabel() {
         auto delegate = launch(1h);
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
-        const int requests = m_server.requestCount("/models");
+        const int requests = fetches();
 
         m_server.setResponse("/models", 200, catalogue(QStringLiteral("0.000005"))); // $6.25
         m_item->choose(app::command::refresh);
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $6"));
-        QCOMPARE(m_server.requestCount("/models"), requests + 1);
+        QCOMPARE(fetches(), requests + 1);
     }
 
     void failedFirstRefreshKeepsTheTitle() {
@@ -226,9 +234,9 @@ private slots:
         QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
         QMenu* second = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         // Choosing an entry runs its command: here a refresh.
-        const int requests = m_server.requestCount("/models");
+        const int requests = fetches();
         second->actions().at(3)->trigger();
-        QTRY_COMPARE(m_server.requestCount("/models"), requests + 1);
+        QTRY_COMPARE(fetches(), requests + 1);
         second->close();
 
         // After the menu a click opens the popover again.

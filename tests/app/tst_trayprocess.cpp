@@ -8,6 +8,7 @@
 #include "catalogue/CatalogueWire.h"
 #include "config/RemoteConfig.h"
 #include "platform/DBusTypes.h"
+#include "platform/Paths.h"
 #include "support/CatalogueBuilder.h"
 #include "support/FakeWatcher.h"
 #include "support/LoopbackServer.h"
@@ -17,6 +18,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
@@ -55,6 +57,15 @@ class TestTrayProcess : public QObject {
     Q_OBJECT
 
     LoopbackServer m_server;
+
+    // Catalogue fetches (GET); the latency probe's HEAD requests to the same address do not
+    // count.
+    int fetches() const {
+        int n = 0;
+        for (const LoopbackServer::Request& r : m_server.requests())
+            n += r.method == "GET" && r.path == "/api/v1/models";
+        return n;
+    }
     testenv::FakeWatcher m_watcher;
     QProcess m_app;
     QStringList m_newLabels;
@@ -133,12 +144,21 @@ private slots:
         QCOMPARE(shell(QStringLiteral("Label")).toString(), expected);
     }
 
+    // The start-up sequence also started the latency probe and the price history.
+    void startUpStartsTheTrackers() {
+        QTRY_VERIFY(std::any_of(m_server.requests().cbegin(), m_server.requests().cend(),
+                                [](const LoopbackServer::Request& r) {
+                                    return r.method == "HEAD" && r.path == "/api/v1/models";
+                                }));
+        QTRY_VERIFY(QFile::exists(platform::historyFilePath()));
+    }
+
     void refreshActionShowsTheNewCatalogue() {
         QVERIFY(m_watcher.connection().connect(m_watcher.itemService(), m_watcher.itemPath(),
                                                QStringLiteral("org.kde.StatusNotifierItem"),
                                                QStringLiteral("XAyatanaNewLabel"), this,
                                                SLOT(onNewLabel(QString, QString))));
-        const int requests = m_server.requestCount("/api/v1/models");
+        const int requests = fetches();
         m_server.setResponse("/api/v1/models", 200, servedCatalogue("0.000005"));
         const QDBusMessage reply = activateAction(QStringLiteral("refresh"));
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
@@ -146,7 +166,7 @@ private slots:
         QCOMPARE(expected, QStringLiteral("✦ GPT-5 $6"));
         QTRY_VERIFY_WITH_TIMEOUT(m_newLabels.contains(expected), 15000);
         QCOMPARE(label(), expected);
-        QCOMPARE(m_server.requestCount("/api/v1/models"), requests + 1);
+        QCOMPARE(fetches(), requests + 1);
     }
 
     void activateTogglesThePopover() {
@@ -180,12 +200,12 @@ private slots:
                              QStringLiteral("---"),
                              QStringLiteral("Quit Lumenrow"),
                          }));
-        const int requests = m_server.requestCount("/api/v1/models");
+        const int requests = fetches();
         const QDBusMessage clicked =
             m_watcher.callMenu(QStringLiteral("Event"), {refreshId, QStringLiteral("clicked"),
                                                          QVariant::fromValue(QDBusVariant(0)), 0u});
         QCOMPARE(clicked.type(), QDBusMessage::ReplyMessage);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount("/api/v1/models"), requests + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(fetches(), requests + 1, 10000);
     }
 
     void preferencesAndAboutActions() {
