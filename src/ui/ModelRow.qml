@@ -125,6 +125,7 @@ Item {
                 spacing: 10
 
                 Text {
+                    objectName: "rankText"
                     Layout.preferredWidth: 22
                     Layout.alignment: Qt.AlignTop
                     text: row.rank
@@ -231,6 +232,7 @@ Item {
                         Separator { visible: usage.visible }
                         UsageBadge {
                             id: usage
+                            objectName: "usageBadge"
                             visible: ViewHelpers.showsUsageBadge(row.usageRank)
                             usageRank: row.usageRank
                             trend: row.usageTrend7d
@@ -257,6 +259,7 @@ Item {
                             }
                         }
                         Text {
+                            objectName: "scoreText"
                             Layout.minimumWidth: 18
                             horizontalAlignment: Text.AlignRight
                             text: row.score === null || row.score === undefined ? "0" : row.score

@@ -175,6 +175,7 @@ Rectangle {
 
                 SnippetMenu {
                     id: codeMenu
+                    objectName: "snippetMenu"
                     y: codeChip.height + 2
                     modelId: details.modelId
                     onOpened: details.menuVisibleChanged(true)

@@ -18,6 +18,7 @@ Row {
         color: badge.tint
     }
     Text {
+        objectName: "usageText"
         anchors.verticalCenter: parent.verticalCenter
         text: "#" + badge.usageRank
         textFormat: Text.PlainText
@@ -39,6 +40,7 @@ Row {
             color: badge.rising ? Tokens.good : Tokens.warn
         }
         Text {
+            objectName: "trendText"
             anchors.verticalCenter: parent.verticalCenter
             text: ViewHelpers.trendMagnitude(badge.trend)
             textFormat: Text.PlainText

@@ -19,12 +19,12 @@ PopoverFixtures::~PopoverFixtures() {
 }
 
 QObject* PopoverFixtures::loadStore(const QString& name, const QDateTime& fetchTime) {
-    auto store = std::make_unique<ModelStore>(
+    auto* store = new ModelStore(
         platform::HttpClient::shared(), QUrl::fromLocalFile(testenv::fixturePath(name)),
-        [] { return RemoteConfig::builtIn().curatedModels; }, [fetchTime] { return fetchTime; });
+        [] { return RemoteConfig::builtIn().curatedModels; }, [fetchTime] { return fetchTime; },
+        this);
     store->refresh();
-    m_stores.push_back(std::move(store));
-    return m_stores.back().get();
+    return store;
 }
 
 void PopoverFixtures::clearOpenedUrls() {

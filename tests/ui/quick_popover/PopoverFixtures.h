@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <memory>
-
 // What the popover tests need from C++: real catalogue stores loaded from the fixture
 // documents, and a record of the pages the views ask the browser to open.
 class PopoverFixtures : public QObject {
@@ -22,7 +20,7 @@ public:
 
     // A store that reads tests/fixtures/<name> with the built-in curated list; its clock
     // stands still at `fetchTime`, so that is what `lastFetch` becomes. The fetch is started;
-    // wait for `models` to fill.
+    // wait for `models` to fill. The fixtures keep it (JavaScript does not own it).
     Q_INVOKABLE QObject* loadStore(const QString& name, const QDateTime& fetchTime);
 
     QStringList openedUrls() const { return m_opened; }
@@ -32,6 +30,5 @@ signals:
     void openedUrlsChanged();
 
 private:
-    std::vector<std::unique_ptr<ModelStore>> m_stores;
     QStringList m_opened;
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import QtTest
 import Pricelark
 import Pricelark.Stores
@@ -30,6 +31,13 @@ TestCase {
         }
     }
 
+    // The catalogue of 2026-08-19; fetched `minutesAgo` minutes ago by the store's clock.
+    function fixtureStore(minutesAgo) {
+        const store = Fixtures.loadStore("2026-08-19.json", new Date(Date.now() - minutesAgo * 60000))
+        tryVerify(() => store.models.length > 0, 5000, "the fixture catalogue loads")
+        return store
+    }
+
     function model(id, fields) {
         const m = {
             id: id, name: "Maker: " + id, provider: id.split("/")[0], context: 128000,
@@ -42,44 +50,431 @@ TestCase {
         return m
     }
 
-    function fixtureStore(minutesAgo) {
-        const store = Fixtures.loadStore("2026-08-19.json", new Date(Date.now() - minutesAgo * 60000))
-        tryVerify(() => store.models.length > 0, 5000, "the fixture catalogue loads")
-        return store
-    }
-
     function makeView(store) {
         const view = createTemporaryObject(viewComponent, testCase, { store: store })
         verify(view)
+        waitForRendering(view)
         return view
     }
 
-    function find(view, name) {
-        return findChild(view, name)
-    }
-
     function rowFor(view, id) {
-        const list = find(view, "modelList")
-        for (let i = 0; i < list.contentItem.children.length; ++i) {
-            const child = list.contentItem.children[i]
-            if (child.modelId === id)
-                return child
+        const list = findChild(view, "modelList")
+        const children = list.contentItem.children
+        for (let i = 0; i < children.length; ++i) {
+            if (children[i].modelId === id)
+                return children[i]
         }
         return null
+    }
+
+    // Expands the row of `id` and waits until its details have finished sliding open and the
+    // list has laid out the rows below.
+    function expand(view, id) {
+        view.expandedID = id
+        const row = rowFor(view, id)
+        const holder = findChild(row, "detailsHolder")
+        tryVerify(() => holder.opacity === 1 && holder.height > 0
+                  && holder.height === holder.Layout.preferredHeight, 2000)
+        settle(view)
+        return row
+    }
+
+    // Lets animations of the list and the bars run out, so that clicks land where things are.
+    function settle(view) {
+        wait(300)
+        waitForRendering(view)
+    }
+
+    function footerText(view, name) {
+        return findChild(findChild(view, name), "labelText").text
+    }
+
+    function init() {
+        Desktop.copyText("")
     }
 
     function cleanup() {
         for (const id of Pins.ids.slice())
             Pins.toggle(id)
+        for (const alert of NotificationService.alerts.slice())
+            NotificationService.removeAlert(alert.modelId)
     }
 
-    function test_startsWithTop10BySoreAndNoSearch() {
+    function test_initialState() {
         const view = makeView(fixtureStore(4))
         compare(view.filter, "Top 10")
         compare(view.sortKey, "intelligence")
         compare(view.listModel.count, 10)
+        compare(view.expandedID, "")
         compare(view.searchVisible, false)
-        compare(find(view, "searchBar").visible, false)
-        compare(find(view, "sortKeyText").text, "intelligence")
+        compare(findChild(view, "searchBar").visible, false)
+        compare(findChild(view, "sortKeyText").text, "intelligence")
+        compare(view.busyWithSheet, false)
+        verify(findChild(view, "subtitle").text.endsWith(" models · updated 4m ago"))
+    }
+
+    function test_searchToggleFocusesAndClearing() {
+        const view = makeView(fixtureStore(4))
+        mouseClick(findChild(view, "searchToggle"))
+        compare(view.searchVisible, true)
+        const field = findChild(view, "searchField")
+        tryVerify(() => field.activeFocus, 1000, "the field has the keyboard focus")
+        keyClick(Qt.Key_O)
+        keyClick(Qt.Key_P)
+        keyClick(Qt.Key_U)
+        keyClick(Qt.Key_S)
+        compare(view.searchText, "opus")
+        compare(view.listModel.count, 1)
+        verify(view.listModel.ids[0].indexOf("opus") >= 0)
+        verify(findChild(view, "clearSearch").visible)
+
+        // Ctrl+F closes the bar and forgets the text.
+        keySequence("Ctrl+F")
+        compare(view.searchVisible, false)
+        compare(view.searchText, "")
+        compare(field.text, "")
+        compare(view.listModel.count, 10)
+        keySequence("Ctrl+F")
+        compare(view.searchVisible, true)
+        tryVerify(() => field.activeFocus, 1000)
+    }
+
+    function test_clearButtonEmptiesTheSearch() {
+        const view = makeView(fixtureStore(4))
+        view.toggleSearch()
+        view.searchText = "claude"
+        compare(findChild(view, "searchField").text, "claude")
+        const clear = findChild(view, "clearSearch")
+        tryVerify(() => clear.width > 0 && clear.visible)
+        settle(view)
+        mouseClick(clear)
+        compare(view.searchText, "")
+        compare(clear.visible, false)
+    }
+
+    function test_returnExpandsTheFirstMatch() {
+        const view = makeView(fixtureStore(4))
+        view.toggleSearch()
+        tryVerify(() => findChild(view, "searchField").activeFocus)
+        view.expandedID = "some/model"
+        keyClick(Qt.Key_Z)
+        keyClick(Qt.Key_Z)
+        keyClick(Qt.Key_Q)
+        compare(view.listModel.count, 0)
+        keyClick(Qt.Key_Return)
+        compare(view.expandedID, "some/model")
+
+        view.searchText = "claude"
+        verify(view.listModel.count > 1)
+        keyClick(Qt.Key_Return)
+        compare(view.expandedID, view.listModel.ids[0])
+        // Again: it stays on the first row rather than toggling it closed.
+        keyClick(Qt.Key_Return)
+        compare(view.expandedID, view.listModel.ids[0])
+    }
+
+    function test_stripHidesWhileSearching() {
+        // Fetched "at" the catalogue's date, so its newest models count as new.
+        const store = Fixtures.loadStore("2026-08-19.json", new Date("2026-08-20T00:00:00Z"))
+        tryVerify(() => store.newModels.length > 0, 5000)
+        const view = makeView(store)
+        const strip = findChild(view, "newModelsStrip")
+        compare(strip.visible, true)
+        view.newPage = 1
+        view.searchText = "o"
+        compare(strip.visible, false)
+        view.searchText = ""
+        compare(strip.visible, true)
+        compare(strip.page, 1)
+    }
+
+    // Rows are tapped in their left padding, clear of the pin and compare buttons.
+    function test_tappingRowsMovesTheExpansion() {
+        const view = makeView(fixtureStore(4))
+        const ids = view.listModel.ids
+        const first = rowFor(view, ids[0])
+        const second = rowFor(view, ids[1])
+        mouseClick(first, 8, 12)
+        compare(view.expandedID, ids[0])
+        compare(first.isExpanded, true)
+        tryVerify(() => findChild(first, "detailsHolder").height > 100, 2000)
+        settle(view)
+
+        mouseClick(second, 8, 12)
+        compare(view.expandedID, ids[1])
+        compare(first.isExpanded, false)
+        compare(second.isExpanded, true)
+        settle(view)
+
+        mouseClick(second, 8, 12)
+        compare(view.expandedID, "")
+        compare(second.isExpanded, false)
+        tryCompare(findChild(second, "detailsHolder"), "height", 0, 2000)
+    }
+
+    function test_compareSelectionLimitAndFooter() {
+        const view = makeView(fixtureStore(4))
+        const ids = view.listModel.ids
+        compare(footerText(view, "compareControl"), "Select to compare")
+        compare(findChild(view, "compareControl").toolTip,
+                "Tap the ▱ icon next to any model to add it to a side-by-side comparison")
+        for (let i = 0; i < 4; ++i)
+            mouseClick(findChild(rowFor(view, ids[i]), "compareToggle"))
+        compare(view.compareSelection.length, 3)
+        verify(view.compareSelection.indexOf(ids[3]) < 0)
+        compare(rowFor(view, ids[3]).isSelectedForCompare, false)
+        compare(rowFor(view, ids[0]).isSelectedForCompare, true)
+        compare(footerText(view, "compareControl"), "Compare 3")
+        compare(findChild(view, "compareControl").clickable, true)
+
+        mouseClick(findChild(rowFor(view, ids[0]), "compareToggle"))
+        compare(footerText(view, "compareControl"), "Compare 2")
+        mouseClick(findChild(rowFor(view, ids[1]), "compareToggle"))
+        compare(footerText(view, "compareControl"), "Select 1 more to compare")
+        compare(findChild(view, "compareControl").clickable, false)
+        compare(findChild(view, "compareControl").toolTip, "")
+        mouseClick(findChild(rowFor(view, ids[2]), "compareToggle"))
+        compare(footerText(view, "compareControl"), "Select to compare")
+    }
+
+    function test_moreLabelChevronAndPopover() {
+        const view = makeView(fixtureStore(4))
+        const more = findChild(view, "moreButton")
+        const label = findChild(more, "moreLabel")
+        const chevron = findChild(more, "moreChevron")
+        compare(label.text, "More")
+        compare(chevron.rotation, 0)
+
+        mouseClick(more)
+        compare(view.showMore, true)
+        compare(view.busyWithSheet, true)
+        const popover = findChild(view, "morePopover")
+        tryCompare(popover, "opened", true)
+        tryCompare(chevron, "rotation", 180, 1000)
+
+        const item = findChild(popover.contentItem, "moreItem_Long context")
+        verify(item)
+        mouseClick(item)
+        compare(view.filter, "Long context")
+        compare(view.showMore, false)
+        compare(label.text, "#long context")
+        compare(more.active, true)
+        tryCompare(chevron, "rotation", 0, 1000)
+        tryCompare(popover, "visible", false)
+
+        view.filter = "Open"
+        compare(label.text, "Open")
+        view.filter = "Coding"
+        compare(label.text, "#coding")
+        view.filter = "Fast"
+        compare(label.text, "More")
+        compare(more.active, false)
+
+        // A second press on the button closes the popover again.
+        mouseClick(more)
+        tryCompare(popover, "opened", true)
+        mouseClick(more)
+        compare(view.showMore, false)
+        tryCompare(popover, "visible", false)
+    }
+
+    function test_subtitleAges_data() {
+        return [
+            { tag: "59 minutes", minutesAgo: 59, ending: "59m ago" },
+            { tag: "60 minutes", minutesAgo: 60, ending: "1h ago" },
+            { tag: "3 hours", minutesAgo: 185, ending: "3h ago" },
+            { tag: "in the future", minutesAgo: -90, ending: "just now" },
+            { tag: "seconds", minutesAgo: 0.2, ending: "just now" },
+        ]
+    }
+    function test_subtitleAges(data) {
+        const store = fixtureStore(data.minutesAgo)
+        const view = makeView(store)
+        const text = findChild(view, "subtitle").text
+        compare(text, store.models.length + " models · updated " + data.ending)
+    }
+
+    function test_subtitleWhileLoading() {
+        const store = createTemporaryObject(fakeStore, testCase)
+        const view = makeView(store)
+        compare(findChild(view, "subtitle").text, "loading frontier models…")
+        compare(findChild(view, "emptyText").visible, true)
+        compare(findChild(view, "emptyText").text, "No models match this filter.")
+        store.models = [model("a/one", { score: 5 })]
+        compare(findChild(view, "subtitle").text, "1 models · updated —")
+        compare(findChild(view, "emptyText").visible, false)
+    }
+
+    function test_maxScore_data() {
+        return [
+            { tag: "no scores", scores: [null, null], expected: 1 },
+            { tag: "at most 1", scores: [1, 0, null], expected: 1 },
+            { tag: "largest", scores: [40, 97, null, 12], expected: 97 },
+        ]
+    }
+    function test_maxScore(data) {
+        const store = createTemporaryObject(fakeStore, testCase)
+        store.models = data.scores.map((s, i) => model("p/m" + i, { score: s }))
+        const view = makeView(store)
+        view.filter = "All"
+        compare(view.listModel.maxScore, data.expected)
+        const row = rowFor(view, "p/m0")
+        compare(row.maxScore, data.expected)
+    }
+
+    function test_scoreBarsFillOnce() {
+        const store = createTemporaryObject(fakeStore, testCase)
+        store.models = [model("p/a", { score: 80 }), model("p/b", { score: 100 }), model("p/c", {})]
+        const view = makeView(store)
+        const a = rowFor(view, "p/a")
+        tryCompare(a, "barFill", 0.8, 3000)
+        tryCompare(rowFor(view, "p/b"), "barFill", 1, 3000)
+        compare(rowFor(view, "p/c").barFill, 0)
+        // A new maximum does not re-run the fill of a row already shown.
+        store.models = [model("p/a", { score: 80 }), model("p/b", { score: 160 }), model("p/c", {})]
+        compare(view.listModel.maxScore, 160)
+        wait(300)
+        compare(rowFor(view, "p/a"), a)
+        compare(a.barFill, 0.8)
+    }
+
+    function test_sortControlCycles() {
+        const view = makeView(fixtureStore(4))
+        const sort = findChild(view, "sortButton")
+        const seen = []
+        for (let i = 0; i < 5; ++i) {
+            mouseClick(sort)
+            seen.push(findChild(view, "sortKeyText").text)
+        }
+        compare(seen, ["popularity", "price", "speed", "context", "intelligence"])
+        compare(view.listModel.sortKey, "intelligence")
+    }
+
+    function test_chipsSetTheFilter() {
+        const view = makeView(fixtureStore(4))
+        const before = view.listModel.count
+        view.filter = "All"
+        verify(view.listModel.count > before)
+        view.filter = "Fast"
+        for (let i = 0; i < view.listModel.count; ++i)
+            compare(view.listModel.get(i).tier, "fast")
+    }
+
+    function test_pinningMovesARowToTheTop() {
+        const view = makeView(fixtureStore(4))
+        settle(view)
+        // The fourth row: on screen, and below the others by score.
+        const last = view.listModel.ids[3]
+        const row = rowFor(view, last)
+        mouseClick(findChild(row, "pinStar"))
+        verify(Pins.ids.indexOf(last) >= 0)
+        compare(view.listModel.ids[0], last)
+        // The same delegate moved: its own state came along.
+        compare(rowFor(view, last), row)
+        compare(row.rank, 1)
+        settle(view)
+        mouseClick(findChild(row, "pinStar"))
+        compare(Pins.ids.indexOf(last), -1)
+        compare(view.listModel.ids[3], last)
+    }
+
+    function test_refreshAsksTheStore() {
+        const store = createTemporaryObject(fakeStore, testCase)
+        const view = makeView(store)
+        mouseClick(findChild(view, "refreshButton"))
+        compare(store.refreshes, 1)
+    }
+
+    function test_copyIdConfirmationTiming() {
+        const view = makeView(fixtureStore(4))
+        const id = view.listModel.ids[0]
+        const row = expand(view, id)
+        const chip = findChild(row, "copyIdChip")
+        mouseClick(chip)
+        compare(Desktop.clipboardText(), id)
+        compare(row.copied, true)
+        compare(chip.title, "✓ Copied")
+        compare(chip.icon, "")
+
+        // A second press a second later: the first press's reset still ends the confirmation
+        // 1.4 s after the first press, not 1.4 s after the second.
+        wait(1000)
+        const secondPress = Date.now()
+        mouseClick(chip)
+        compare(row.copied, true)
+        tryCompare(row, "copied", false, 1300)
+        verify(Date.now() - secondPress < 1300)
+        compare(chip.title, "Copy ID")
+    }
+
+    function test_alertLineFollowsTheService() {
+        const store = createTemporaryObject(fakeStore, testCase)
+        store.models = [model("p/one", { score: 5, blendedPrice: 1.0 })]
+        const view = makeView(store)
+        const row = expand(view, "p/one")
+        const button = findChild(row, "alertButton")
+        compare(findChild(row, "alertText").text, "Set price-drop alert")
+        compare(button.text, "Alert at $0.80")
+        mouseClick(button)
+        compare(NotificationService.alertFor("p/one").threshold, 0.8)
+        compare(findChild(row, "alertText").text, "Alert when below $0.80")
+        compare(button.text, "Remove")
+        mouseClick(button)
+        compare(NotificationService.alertFor("p/one"), undefined)
+        compare(findChild(row, "alertText").text, "Set price-drop alert")
+    }
+
+    function test_openRouterChipOpensTheModelPage() {
+        const store = createTemporaryObject(fakeStore, testCase)
+        store.models = [model("anthropic/claude-opus-4.1", { score: 5 })]
+        const view = createTemporaryObject(viewComponent, testCase,
+                                           { store: store, siteRoot: "https://example.test/" })
+        Fixtures.clearOpenedUrls()
+        const chip = findChild(expand(view, "anthropic/claude-opus-4.1"), "openPageChip")
+        mouseClick(chip)
+        compare(Fixtures.openedUrls, ["https://example.test/anthropic/claude-opus-4.1"])
+    }
+
+    function test_copyCodeMenu() {
+        const store = createTemporaryObject(fakeStore, testCase)
+        store.models = [model("p/one", { score: 5 })]
+        const view = makeView(store)
+        const row = expand(view, "p/one")
+        const chip = findChild(row, "copyCodeChip")
+        mouseClick(chip)
+        tryCompare(view, "busyWithSheet", true)
+        const menu = findChild(row, "snippetMenu")
+        tryCompare(menu, "opened", true)
+        compare(menu.count, 4)
+        compare(menu.itemAt(0).text, "curl")
+        compare(menu.itemAt(3).text, "Swift")
+        menu.itemAt(1).triggered()
+        verify(Desktop.clipboardText().startsWith("from openai import OpenAI\n"))
+        verify(Desktop.clipboardText().indexOf('model="p/one"') > 0)
+        tryCompare(view, "busyWithSheet", false)
+    }
+
+    function test_sheetsOpenAndReportBusy() {
+        const view = makeView(fixtureStore(4))
+        mouseClick(findChild(view, "calculatorButton"))
+        compare(view.showCalculator, true)
+        compare(view.busyWithSheet, true)
+        const sheet = findChild(view, "calculatorSheet")
+        tryCompare(sheet, "visible", true)
+        verify(sheet.sheetItem)
+        sheet.close()
+        tryCompare(view, "showCalculator", false)
+        compare(view.busyWithSheet, false)
+
+        view.compareSelection = [view.listModel.ids[0], view.listModel.ids[1]]
+        mouseClick(findChild(view, "compareControl"))
+        compare(view.showCompareSheet, true)
+        const compareSheet = findChild(view, "compareSheet")
+        tryCompare(compareSheet, "visible", true)
+        compare(compareSheet.sheetItem.selectedIds, [view.listModel.ids[0], view.listModel.ids[1]])
+        compareSheet.sheetItem.done()
+        tryCompare(view, "showCompareSheet", false)
+        compare(compareSheet.visible, false)
+        compare(view.compareSelection.length, 2)
     }
 }
