@@ -68,6 +68,16 @@ private:
     AppDelegate& m_delegate;
 };
 
+// Where a click on the status item happened. Hosts report positions in their own ways (MATE's
+// notification area sends the panel's corner, others the icon's), so where the pointer can be
+// read (X11) the pointer is the click point; elsewhere the host's position, or the pointer when
+// the host gave none.
+QPoint clickPoint(QPoint hostPosition) {
+    if (hostPosition.isNull() || QGuiApplication::platformName() == QLatin1String("xcb"))
+        return QCursor::pos();
+    return hostPosition;
+}
+
 QString orDefault(const QString& value, const QString& fallback) {
     return value.isEmpty() ? fallback : value;
 }
@@ -160,13 +170,13 @@ void AppDelegate::createPopover() {
 void AppDelegate::togglePopover(QPoint position) {
     if (!m_popover)
         return;
-    m_popover->toggle(position.isNull() ? QCursor::pos() : position);
+    m_popover->toggle(clickPoint(position));
 }
 
 void AppDelegate::openPopover(QPoint position) {
     if (!m_popover)
         return;
-    m_popover->showAt(position.isNull() ? QCursor::pos() : position);
+    m_popover->showAt(clickPoint(position));
 }
 
 void AppDelegate::refreshNow() {
@@ -184,11 +194,10 @@ void AppDelegate::updateStatusLabel() {
 }
 
 void AppDelegate::showContextMenu(QPoint position) {
-    popUpContextMenu(position.isNull() ? QCursor::pos() : position,
-                     [self = QPointer<AppDelegate>(this)](const QString& id) {
-                         if (self)
-                             self->perform(id);
-                     });
+    popUpContextMenu(clickPoint(position), [self = QPointer<AppDelegate>(this)](const QString& id) {
+        if (self)
+            self->perform(id);
+    });
 }
 
 void AppDelegate::showAbout() {
