@@ -1,12 +1,283 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pricelark
 
 // Monthly cost of a workload across the curated models; the content of the calculator sheet.
-Item {
+// The three workload numbers are the user's settings, saved as they are edited.
+Rectangle {
     id: view
     property var store
+    // Where the workload lives; tests hand in one over a private settings file.
+    property QtObject settings: CalculatorSettings
     // Done (or Ctrl+Escape) was pressed.
     signal done()
 
     implicitWidth: 460
-    implicitHeight: 520
+    implicitHeight: layout.implicitHeight
+    color: Tokens.bg0
+
+    CostCalculatorTable {
+        id: table
+        models: view.store ? view.store.models : []
+        inputTokens: view.settings.inputTokens
+        outputTokens: view.settings.outputTokens
+        callsPerMonth: view.settings.callsPerMonth
+    }
+
+    // One workload number: label, a text field in the user's number format, and a stepper
+    // whose step grows with the value. Text that is not a number is refused: the field flashes
+    // and shows the stored value again.
+    component InputRow: RowLayout {
+        id: input
+        property string label
+        // The settings property this row edits.
+        property string key
+        readonly property real value: view.settings[key]
+        readonly property alias field: field
+
+        function save(v) {
+            view.settings[key] = v
+        }
+
+        // Takes the field's text if it is a number, else refuses it; either way the field
+        // then shows the stored value in the locale's format again.
+        function commit() {
+            if (field.text !== table.formatNumber(value)) {
+                const parsed = table.parseNumber(field.text)
+                if (parsed === null)
+                    refusedFlash.restart()
+                else
+                    save(parsed)
+            }
+            field.text = Qt.binding(() => table.formatNumber(input.value))
+        }
+
+        function step(direction) {
+            commit()
+            save(table.stepped(value, direction))
+        }
+
+        spacing: 8
+
+        Text {
+            Layout.preferredWidth: 170
+            text: input.label
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: Tokens.text
+        }
+
+        TextField {
+            id: field
+            objectName: input.key + "Field"
+            Layout.fillWidth: true
+            text: table.formatNumber(input.value)
+            placeholderText: ""
+            selectByMouse: true
+            font.pixelSize: 12
+            color: Tokens.text
+            selectionColor: Qt.rgba(Tokens.accent.r, Tokens.accent.g, Tokens.accent.b, 0.35)
+            selectedTextColor: Tokens.text
+            leftPadding: 6
+            rightPadding: 6
+            topPadding: 3
+            bottomPadding: 3
+            onEditingFinished: input.commit()
+            Keys.onUpPressed: input.step(+1)
+            Keys.onDownPressed: input.step(-1)
+
+            property bool refused: refusedFlash.running
+            background: Rectangle {
+                implicitHeight: 22
+                radius: 4
+                color: Tokens.chipBg
+                border.width: 1
+                border.color: field.refused ? Tokens.warn
+                            : field.activeFocus ? Qt.rgba(Tokens.accent.r, Tokens.accent.g, Tokens.accent.b, 0.6)
+                            : Tokens.lineHi
+            }
+
+            Timer {
+                id: refusedFlash
+                interval: 1200
+            }
+        }
+
+        // The stepper: up and down halves of one small outlined box.
+        Rectangle {
+            Layout.preferredWidth: 15
+            Layout.preferredHeight: 22
+            radius: 4
+            color: Tokens.chipBg
+            border.width: 1
+            border.color: Tokens.lineHi
+
+            Column {
+                anchors.fill: parent
+                Repeater {
+                    model: [{ symbol: "chevron.up", direction: 1 },
+                            { symbol: "chevron.down", direction: -1 }]
+                    Item {
+                        required property var modelData
+                        readonly property bool enabledStep: modelData.direction > 0
+                            ? input.value < table.maximumValue()
+                            : input.value > table.minimumValue()
+                        objectName: input.key + (modelData.direction > 0 ? "Up" : "Down")
+                        width: parent.width
+                        height: parent.height / 2
+
+                        Icon {
+                            anchors.centerIn: parent
+                            name: modelData.symbol
+                            size: 8
+                            color: parent.enabledStep ? Tokens.text : Tokens.faint
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: parent.enabledStep
+                            onClicked: input.step(modelData.direction)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: layout
+        width: parent.width
+        spacing: 0
+
+        CompareView.SheetHeader {
+            Layout.fillWidth: true
+            title: "Cost Calculator"
+            onDone: {
+                // Editing ends with the sheet: a number typed but not yet confirmed counts.
+                for (const row of [inputTokensRow, outputTokensRow, callsPerMonthRow])
+                    row.commit()
+                view.done()
+            }
+        }
+
+        Divider { Layout.fillWidth: true }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            Layout.topMargin: 14
+            Layout.bottomMargin: 14
+            spacing: 10
+
+            InputRow {
+                id: inputTokensRow
+                Layout.fillWidth: true
+                label: "Input tokens / call"
+                key: "inputTokens"
+            }
+            InputRow {
+                id: outputTokensRow
+                Layout.fillWidth: true
+                label: "Output tokens / call"
+                key: "outputTokens"
+            }
+            InputRow {
+                id: callsPerMonthRow
+                Layout.fillWidth: true
+                label: "Calls per month"
+                key: "callsPerMonth"
+            }
+        }
+
+        Divider { Layout.fillWidth: true }
+
+        ListView {
+            id: results
+            objectName: "results"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(contentHeight + topMargin + bottomMargin, 320)
+            clip: true
+            topMargin: 4
+            bottomMargin: 4
+            boundsBehavior: Flickable.StopAtBounds
+            model: table.rows
+            ScrollBar.vertical: ScrollBar {
+                policy: results.contentHeight + 8 > results.height ? ScrollBar.AlwaysOn
+                                                                   : ScrollBar.AsNeeded
+            }
+
+            delegate: Item {
+                id: entry
+                required property var modelData
+                width: results.width
+                height: line.implicitHeight + 12 + 1
+
+                RowLayout {
+                    id: line
+                    x: 18
+                    y: 6
+                    width: parent.width - 36
+                    spacing: 8
+
+                    Text {
+                        objectName: "rowName"
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: implicitWidth
+                        text: entry.modelData.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Tokens.text
+                    }
+
+                    Rectangle {
+                        implicitWidth: badge.implicitWidth + 8
+                        implicitHeight: badge.implicitHeight + 2
+                        radius: 3
+                        color: Qt.rgba(Tokens.dim.r, Tokens.dim.g, Tokens.dim.b, 0.15)
+                        Text {
+                            id: badge
+                            objectName: "rowBadge"
+                            anchors.centerIn: parent
+                            text: entry.modelData.badge
+                            textFormat: Text.PlainText
+                            font.pixelSize: 9
+                            font.weight: Font.Bold
+                            color: Tokens.text
+                        }
+                    }
+
+                    Item { Layout.fillWidth: true }
+
+                    Column {
+                        Text {
+                            objectName: "rowMonthly"
+                            anchors.right: parent.right
+                            text: entry.modelData.monthlyText
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: Tokens.text
+                        }
+                        Text {
+                            objectName: "rowPerCall"
+                            anchors.right: parent.right
+                            text: entry.modelData.perCallText
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10
+                            color: Tokens.dim
+                        }
+                    }
+                }
+
+                Divider {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    opacity: 0.4
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,62 @@
+#include "ui/CostCalculatorTable.h"
+
+#include "ui/CostCalculator.h"
+#include "ui/ModelMaps.h"
+
+#include <QVariantMap>
+
+CostCalculatorTable::CostCalculatorTable(QObject* parent)
+    : QObject(parent) {
+    connect(this, &CostCalculatorTable::workloadChanged, this, &CostCalculatorTable::rebuild);
+    connect(this, &CostCalculatorTable::modelsChanged, this, &CostCalculatorTable::rebuild);
+}
+
+void CostCalculatorTable::rebuild() {
+    const QList<AIModel> models = ui::modelsFromList(m_models);
+    const calc::Workload workload{m_inputTokens, m_outputTokens, m_callsPerMonth};
+    QVariantList rows;
+    for (const calc::Row& row : calc::costRows(models, workload)) {
+        rows.append(QVariantMap{
+            {QStringLiteral("id"), row.id},
+            {QStringLiteral("name"), row.name},
+            {QStringLiteral("badge"), row.tier.toUpper()},
+            {QStringLiteral("monthlyCost"), row.monthlyCost},
+            {QStringLiteral("perCall"), row.perCall},
+            {QStringLiteral("monthlyText"), calc::money(row.monthlyCost) + QStringLiteral(" / mo")},
+            {QStringLiteral("perCallText"), calc::money(row.perCall) + QStringLiteral(" / call")},
+        });
+    }
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
+    emit rowsChanged();
+}
+
+QString CostCalculatorTable::money(double value) const {
+    return calc::money(value);
+}
+
+QString CostCalculatorTable::formatNumber(double value) const {
+    return calc::formatNumber(value);
+}
+
+QVariant CostCalculatorTable::parseNumber(const QString& text) const {
+    const std::optional<double> value = calc::parseNumber(text);
+    return value ? QVariant(*value) : QVariant::fromValue(nullptr);
+}
+
+double CostCalculatorTable::stepFor(double value) const {
+    return calc::stepFor(value);
+}
+
+double CostCalculatorTable::stepped(double value, int direction) const {
+    return calc::stepped(value, direction);
+}
+
+double CostCalculatorTable::minimumValue() const {
+    return calc::minimumValue;
+}
+
+double CostCalculatorTable::maximumValue() const {
+    return calc::maximumValue;
+}

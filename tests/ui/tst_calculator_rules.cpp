@@ -1,0 +1,253 @@
+#include "platform/Settings.h"
+#include "support/TestEnv.h"
+#include "ui/CalculatorSettings.h"
+#include "ui/CostCalculator.h"
+#include "ui/CostCalculatorTable.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AIModel priced(const QString& id, double input, double output,
+               std::optional<QString> tier = u"frontier"_s) {
+    AIModel m;
+    m.id = id;
+    m.name = u"Maker: "_s + id;
+    m.inputPrice = input;
+    m.outputPrice = output;
+    m.blendedPrice = 0.75 * input + 0.25 * output;
+    m.tier = std::move(tier);
+    return m;
+}
+
+QStringList ids(const QList<calc::Row>& rows) {
+    QStringList out;
+    for (const calc::Row& r : rows)
+        out.append(r.id);
+    return out;
+}
+
+} // namespace
+
+class TestCalculatorRules : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void defaultWorkload() {
+        const QList<calc::Row> rows = calc::costRows({priced(u"m"_s, 2, 10)}, calc::Workload{});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].perCall, 0.025);
+        QCOMPARE(rows[0].monthlyCost, 250.0);
+        QCOMPARE(calc::money(rows[0].perCall) + u" / call"_s, u"$0.025 / call"_s);
+        QCOMPARE(calc::money(rows[0].monthlyCost) + u" / mo"_s, u"$250.00 / mo"_s);
+        QCOMPARE(rows[0].name, u"m"_s);
+        QCOMPARE(rows[0].tier, u"frontier"_s);
+    }
+
+    // Cheapest first; equal monthly costs keep the curated order; free models and an empty
+    // workload list nothing.
+    void ordering() {
+        const QList<AIModel> models{priced(u"dear"_s, 10, 30),
+                                    priced(u"free"_s, 0, 0),
+                                    priced(u"tie-1"_s, 1, 2),
+                                    priced(u"cheap"_s, 0.1, 0.2),
+                                    priced(u"tie-2"_s, 1, 2, std::nullopt),
+                                    priced(u"tie-3"_s, 2, -2)};
+        calc::Workload w{1000, 1000, 10};
+        QCOMPARE(ids(calc::costRows(models, w)),
+                 (QStringList{u"cheap"_s, u"tie-1"_s, u"tie-2"_s, u"dear"_s}));
+        QCOMPARE(calc::costRows(models, w)[2].tier, u"—"_s);
+        w.callsPerMonth = 0;
+        QVERIFY(calc::costRows(models, w).isEmpty());
+        w = {0, 0, 10};
+        QVERIFY(calc::costRows(models, w).isEmpty());
+    }
+
+    void money_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tiny") << 0.0042 << u"$0.0042"_s;
+        QTest::newRow("just below a cent") << 0.00999 << u"$0.0100"_s;
+        QTest::newRow("a cent") << 0.01 << u"$0.010"_s;
+        QTest::newRow("an eighth") << 0.125 << u"$0.125"_s;
+        QTest::newRow("a dollar") << 1.0 << u"$1.00"_s;
+        QTest::newRow("12.5") << 12.5 << u"$12.50"_s;
+        QTest::newRow("999.994") << 999.994 << u"$999.99"_s;
+        QTest::newRow("1000") << 1000.0 << u"$1000"_s;
+        QTest::newRow("1234.6") << 1234.6 << u"$1235"_s;
+        QTest::newRow("no grouping") << 1234567.0 << u"$1234567"_s;
+    }
+
+    // The same texts in a locale with a decimal comma and grouping dots.
+    void money() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(calc::money(value), text);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(calc::money(value), text);
+    }
+
+    void steps_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("up");
+        QTest::addColumn<double>("down");
+        QTest::newRow("0") << 0.0 << 10.0 << 10.0 << 0.0;
+        QTest::newRow("5 stops at 0") << 5.0 << 10.0 << 15.0 << 0.0;
+        QTest::newRow("99") << 99.0 << 10.0 << 109.0 << 89.0;
+        QTest::newRow("100") << 100.0 << 50.0 << 150.0 << 50.0;
+        QTest::newRow("999") << 999.0 << 50.0 << 1049.0 << 949.0;
+        QTest::newRow("1000") << 1000.0 << 100.0 << 1100.0 << 900.0;
+        QTest::newRow("9999") << 9999.0 << 100.0 << 10099.0 << 9899.0;
+        QTest::newRow("10000") << 10000.0 << 1000.0 << 11000.0 << 9000.0;
+        QTest::newRow("99999") << 99999.0 << 1000.0 << 100999.0 << 98999.0;
+        QTest::newRow("100000") << 100000.0 << 10000.0 << 110000.0 << 90000.0;
+        QTest::newRow("top of the range") << 9995000.0 << 10000.0 << 10000000.0 << 9985000.0;
+        QTest::newRow("typed above the range") << 2e7 << 10000.0 << 1e7 << 1e7;
+    }
+
+    void steps() {
+        QFETCH(double, value);
+        QFETCH(double, step);
+        QFETCH(double, up);
+        QFETCH(double, down);
+        QCOMPARE(calc::stepFor(value), step);
+        QCOMPARE(calc::stepped(value, +1), up);
+        QCOMPARE(calc::stepped(value, -1), down);
+    }
+
+    void numbers_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<double>>("value");
+        const QLocale en(QLocale::English, QLocale::UnitedStates);
+        const QLocale de(QLocale::German, QLocale::Germany);
+        QTest::newRow("en grouped") << en << u"12,500"_s << std::optional(12500.0);
+        QTest::newRow("en plain") << en << u" 12500 "_s << std::optional(12500.0);
+        QTest::newRow("en decimal") << en << u"1.5"_s << std::optional(1.5);
+        QTest::newRow("de grouped") << de << u"12.500"_s << std::optional(12500.0);
+        QTest::newRow("de decimal") << de << u"1,5"_s << std::optional(1.5);
+        QTest::newRow("letters") << en << u"12k"_s << std::optional<double>();
+        QTest::newRow("empty") << en << u""_s << std::optional<double>();
+        QTest::newRow("negative") << en << u"-5"_s << std::optional<double>();
+        QTest::newRow("minus zero") << en << u"-0"_s << std::optional(0.0);
+        QTest::newRow("infinite") << en << u"inf"_s << std::optional<double>();
+        QTest::newRow("not a number") << en << u"nan"_s << std::optional<double>();
+    }
+
+    void numbers() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QFETCH(std::optional<double>, value);
+        QCOMPARE(calc::parseNumber(text, locale), value);
+    }
+
+    void format_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const QLocale en(QLocale::English, QLocale::UnitedStates);
+        const QLocale de(QLocale::German, QLocale::Germany);
+        QTest::newRow("en whole") << en << 10000.0 << u"10,000"_s;
+        QTest::newRow("en fraction") << en << 1234.5 << u"1,234.5"_s;
+        QTest::newRow("en three decimals") << en << 0.12345 << u"0.123"_s;
+        QTest::newRow("en zero") << en << 0.0 << u"0"_s;
+        QTest::newRow("de whole") << de << 10000.0 << u"10.000"_s;
+        QTest::newRow("de fraction") << de << 1234.5 << u"1.234,5"_s;
+        QTest::newRow("round trip of ten million") << en << 1e7 << u"10,000,000"_s;
+    }
+
+    void format() {
+        QFETCH(QLocale, locale);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(calc::formatNumber(value, locale), text);
+        QCOMPARE(calc::parseNumber(text, locale), std::optional(std::round(value * 1000) / 1000));
+    }
+
+    // The three numbers live in the settings file and survive a restart; bad values are
+    // refused and leave what was stored.
+    void persistence() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Pricelark.conf"_s);
+        {
+            auto settings = platform::settingsAt(path);
+            CalculatorSettings calc(*settings);
+            QCOMPARE(calc.inputTokens(), 5000.0);
+            QCOMPARE(calc.outputTokens(), 1500.0);
+            QCOMPARE(calc.callsPerMonth(), 10000.0);
+            QSignalSpy changed(&calc, &CalculatorSettings::callsPerMonthChanged);
+            calc.setInputTokens(1234.5);
+            calc.setOutputTokens(0);
+            calc.setCallsPerMonth(250);
+            calc.setCallsPerMonth(250);
+            QCOMPARE(changed.count(), 1);
+            calc.setCallsPerMonth(-3);
+            calc.setCallsPerMonth(qQNaN());
+            calc.setCallsPerMonth(qInf());
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(calc.callsPerMonth(), 250.0);
+        }
+        auto settings = platform::settingsAt(path);
+        CalculatorSettings calc(*settings);
+        QCOMPARE(calc.inputTokens(), 1234.5);
+        QCOMPARE(calc.outputTokens(), 0.0);
+        QCOMPARE(calc.callsPerMonth(), 250.0);
+        QCOMPARE(settings->value(CalculatorSettings::callsPerMonthKey).toDouble(), 250.0);
+    }
+
+    // A hand-edited value that is no workload number reads as the default.
+    void unreadableStoredValue() {
+        QTemporaryDir dir;
+        auto settings = platform::settingsAt(dir.filePath(u"Pricelark.conf"_s));
+        settings->setValue(CalculatorSettings::inputTokensKey, u"lots"_s);
+        settings->setValue(CalculatorSettings::outputTokensKey, -7);
+        CalculatorSettings calc(*settings);
+        QCOMPARE(calc.inputTokens(), 5000.0);
+        QCOMPARE(calc.outputTokens(), 1500.0);
+        QSignalSpy changed(&calc, &CalculatorSettings::inputTokensChanged);
+        calc.setInputTokens(0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(calc.inputTokens(), 0.0);
+    }
+
+    // The list QML draws, from the store's model maps: recomputed for a new workload and for
+    // a new list.
+    void tableFromModelMaps() {
+        CostCalculatorTable table;
+        table.setProperty("models",
+                          QVariantList{modelToVariantMap(priced(u"a/alpha"_s, 2, 10)),
+                                       modelToVariantMap(priced(u"b/beta"_s, 1, 1, u"open"_s))});
+        QCOMPARE(table.rows().size(), 2);
+        QVariantMap first = table.rows().at(0).toMap();
+        QCOMPARE(first.value(u"id"_s).toString(), u"b/beta"_s);
+        QCOMPARE(first.value(u"badge"_s).toString(), u"OPEN"_s);
+        const QVariantMap second = table.rows().at(1).toMap();
+        QCOMPARE(second.value(u"name"_s).toString(), u"a/alpha"_s);
+        QCOMPARE(second.value(u"monthlyText"_s).toString(), u"$250.00 / mo"_s);
+        QCOMPARE(second.value(u"perCallText"_s).toString(), u"$0.025 / call"_s);
+
+        QSignalSpy changed(&table, &CostCalculatorTable::rowsChanged);
+        table.setProperty("callsPerMonth", 0.0);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(table.rows().isEmpty());
+        table.setProperty("callsPerMonth", 10000.0);
+
+        table.setProperty("models",
+                          QVariantList{modelToVariantMap(priced(u"a/alpha"_s, 0, 1, {}))});
+        QCOMPARE(table.rows().size(), 1);
+        first = table.rows().at(0).toMap();
+        QCOMPARE(first.value(u"badge"_s).toString(), u"—"_s);
+        QCOMPARE(first.value(u"monthlyText"_s).toString(), u"$15.00 / mo"_s);
+        QCOMPARE(first.value(u"perCallText"_s).toString(), u"$0.0015 / call"_s);
+    }
+};
+
+PRICELARK_GUI_TEST_MAIN(TestCalculatorRules)
+#include "tst_calculator_rules.moc"
