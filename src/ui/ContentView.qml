@@ -390,8 +390,9 @@ Item {
                 isSelectedForCompare: root.compareSelection.indexOf(modelId) >= 0
                 siteRoot: root.siteRoot
                 // Reading `count` and `alerts` makes these follow the history and the alert
-                // list as they change.
-                pricePoints: PriceHistory.count, PriceHistory.recentPrices(modelId, 30)
+                // list as they change. Only an expanded row shows its history.
+                pricePoints: isExpanded ? (PriceHistory.count, PriceHistory.recentPrices(modelId, 30))
+                                        : []
                 alertThreshold: {
                     NotificationService.alerts
                     const alert = NotificationService.alertFor(modelId)
