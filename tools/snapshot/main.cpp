@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "tracking/Prefs.h"
 #include "ui/Tokens.h"
+#include "ui/ViewHelpers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -176,9 +177,10 @@ int main(int argc, char** argv) {
     const platform::HttpResult catalogue = fetch(*catalogueUrl);
     if (catalogue.failed())
         return fail(QStringLiteral("cannot read the catalogue: %1").arg(catalogue.transportError));
+    const platform::Clock clock =
+        snapshotClock(catalogue.body, parser.value(QStringLiteral("now")));
     ModelStore store(
-        platform::HttpClient::shared(), *catalogueUrl, [curated] { return curated; },
-        snapshotClock(catalogue.body, parser.value(QStringLiteral("now"))));
+        platform::HttpClient::shared(), *catalogueUrl, [curated] { return curated; }, clock);
     {
         QEventLoop loop;
         store.refresh([&loop] { loop.quit(); });
@@ -198,6 +200,8 @@ int main(int argc, char** argv) {
         if (!wanted.isEmpty() && !wanted.contains(screen.name))
             continue;
         for (const bool light : {false, true}) {
+            // Every screen starts with the views reading the tool's time, as the store does.
+            ViewHelpers::shared().setClock(clock);
             Prefs::shared().setLightTheme(light);
             Tokens::shared().setDark(!light);
             QImage picture;
