@@ -134,8 +134,9 @@ bool Autostart::apply(bool enabled) {
         return false;
     }
     QSaveFile file(path);
+    // flush() first: Qt 6.4's commit() would rename a file cut short by a full disk into place.
     if (!file.open(QIODevice::WriteOnly) || file.write(autostartEntry(m_program)) < 0 ||
-        !file.commit()) {
+        !file.flush() || !file.commit()) {
         qCWarning(lcApp).noquote()
             << "Cannot write the autostart entry" << path << ":" << file.errorString();
         return false;

@@ -21,8 +21,10 @@ void write(FILE* stream, const QByteArray& bytes) {
 
 int runPrint(int argc, char** argv, const Options& options) {
     QCoreApplication application(argc, argv);
-    // Scripts read stdout and one clear line on stderr; the stores' own log lines stay quiet.
-    QLoggingCategory::setFilterRules(QStringLiteral("pricelark.*=false"));
+    // Scripts read stdout and one clear line on stderr; the stores' own log lines stay quiet,
+    // and so do Qt's (a settings file holding a value of a type Qt cannot load makes it warn).
+    // QT_LOGGING_RULES still turns them back on.
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     const PrintResult result = runPrintMode(options, platform::appSettings());
     write(stdout, result.out);
     write(stderr, result.err);

@@ -243,9 +243,12 @@ void PriceHistory::save() {
     const QByteArray bytes = history::encodeHistory(m_snapshots);
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     // QSaveFile writes a temporary file next to the target and renames it into place on
-    // commit; on any failure the temporary file is discarded and the old file stays.
+    // commit; on any failure the temporary file is discarded and the old file stays. The
+    // explicit flush matters: Qt 6.4's commit() ignores a write that fails while it flushes
+    // (a full disk) and would rename a truncated file into place.
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit())
         qCWarning(lcHistory).noquote()
             << QStringLiteral("Could not write the price history to %1 (%2); keeping it in memory")
                    .arg(m_filePath, file.errorString());
