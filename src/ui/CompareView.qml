@@ -133,7 +133,7 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
                 policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn
-                                                                 : ScrollBar.AsNeeded
+                                                                 : ScrollBar.AlwaysOff
             }
 
             GridLayout {
@@ -166,7 +166,7 @@ Rectangle {
                         Layout.preferredHeight: isDivider ? 1 : -1
                         Layout.maximumWidth: isDivider ? Number.POSITIVE_INFINITY
                                            : isLabel ? grid.labelWidth : grid.valueWidth
-                        Layout.alignment: Qt.AlignLeft | Qt.AlignTop
+                        Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                         text: isDivider ? "" : modelData.text
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap

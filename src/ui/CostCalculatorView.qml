@@ -204,7 +204,7 @@ Rectangle {
             model: table.rows
             ScrollBar.vertical: ScrollBar {
                 policy: results.contentHeight + 8 > results.height ? ScrollBar.AlwaysOn
-                                                                   : ScrollBar.AsNeeded
+                                                                   : ScrollBar.AlwaysOff
             }
 
             delegate: Item {
@@ -220,10 +220,11 @@ Rectangle {
                     width: parent.width - 36
                     spacing: 8
 
+                    // As wide as the name needs, up to what the badge and the costs leave.
                     Text {
                         objectName: "rowName"
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        Layout.maximumWidth: Math.max(0, line.width - tierBadge.width
+                                                         - costs.width - 3 * line.spacing)
                         text: entry.modelData.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -233,6 +234,7 @@ Rectangle {
                     }
 
                     Rectangle {
+                        id: tierBadge
                         implicitWidth: badge.implicitWidth + 8
                         implicitHeight: badge.implicitHeight + 2
                         radius: 3
@@ -252,6 +254,7 @@ Rectangle {
                     Item { Layout.fillWidth: true }
 
                     Column {
+                        id: costs
                         Text {
                             objectName: "rowMonthly"
                             anchors.right: parent.right
