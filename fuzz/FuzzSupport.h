@@ -14,6 +14,13 @@
 
 namespace fuzz {
 
+// True while the replay driver (not libFuzzer) runs the target: checks too slow for fuzzing,
+// such as handing the outputs to an outside program once at the end, may run then.
+inline bool& replaying() {
+    static bool value = false;
+    return value;
+}
+
 // Name of the input being replayed (set by the replay driver; empty under libFuzzer, which
 // saves the input itself).
 inline const char*& currentInput() {

@@ -13,6 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// A target may check what it collected over the whole corpus once the replay is over; a
+// non-zero answer fails the replay.
+extern "C" __attribute__((weak)) int FuzzReplayFinished();
 
 namespace {
 
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <corpus directory or file>...\n", argv[0]);
         return 2;
     }
+    fuzz::replaying() = true;
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
 
@@ -60,6 +64,8 @@ int main(int argc, char** argv) {
     }
     fuzz::currentInput() = "";
     std::printf("replayed %d inputs\n", replayed);
+    if (FuzzReplayFinished && FuzzReplayFinished() != 0)
+        return 1;
     // An empty corpus means a wrong path, not a pass.
     return replayed > 0 ? 0 : 1;
 }
