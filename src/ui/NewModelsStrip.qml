@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import Pricelark
 
 // The band of recently added models, three cards a page, with paging arrows and page dots.
@@ -103,7 +104,9 @@ Item {
 
                 Pulsing {
                     minOpacity: 0.55
-                    running: strip.visible
+                    // Only while the popover is on screen.
+                    running: strip.visible && strip.Window.window !== null
+                             && strip.Window.window.visible
                     Text {
                         text: "✦"
                         textFormat: Text.PlainText
