@@ -25,7 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Short enough for the suite, long enough for a loaded machine to answer the good requests.
+// The time-out of the faulty fetch, short for the suite (the good fetch before it keeps the
+// stores' own, so a slow machine does not fail it).
 constexpr auto testTimeout = 1500ms;
 const QByteArray cataloguePath = "/api/v1/models";
 const QByteArray configPath = "/config.json";
@@ -125,7 +126,6 @@ private slots:
             serverFor(fault, cataloguePath, testenv::fixture(QStringLiteral("2026-08-19.json")));
         ModelStore store(m_http, server->url(cataloguePath), builtInCurated,
                          [] { return fixtureNow; });
-        store.setRequestTimeout(testTimeout);
         int handedOn = 0;
         store.setUpdateSink([&](const CatalogueUpdate&) { ++handedOn; });
 
@@ -144,6 +144,7 @@ private slots:
             server.reset();
         FaultLog log;
         QSignalSpy modelsChanged(&store, &ModelStore::modelsChanged);
+        store.setRequestTimeout(testTimeout);
         done = false;
         store.refresh([&] { done = true; });
         QVERIFY(store.isLoading());
@@ -177,7 +178,6 @@ private slots:
                                              .replace(QLatin1Char(' '), QLatin1Char('-')))));
         auto server = serverFor(fault, configPath, good);
         ConfigStore store(*settings, m_http, server->url(configPath), [] { return fixtureNow; });
-        store.setRequestTimeout(testTimeout);
 
         bool done = false;
         store.refresh([&] { done = true; });
@@ -192,6 +192,7 @@ private slots:
             server.reset();
         FaultLog log;
         QSignalSpy configChanged(&store, &ConfigStore::configChanged);
+        store.setRequestTimeout(testTimeout);
         done = false;
         store.refresh([&] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
