@@ -5,6 +5,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -33,7 +34,7 @@ public:
 public slots:
     void Activate(const QVariantMap& platformData) {
         Q_UNUSED(platformData);
-        emit m_service->toggleRequested();
+        later([service = m_service] { emit service->toggleRequested(); });
     }
 
     // The message comes last (QtDBus passes it) so that a refusal can answer with an error.
@@ -48,7 +49,7 @@ public slots:
             refuse(message, QStringLiteral("The action \"%1\" takes no parameter").arg(actionName));
             return;
         }
-        emit m_service->actionRequested(actionName);
+        later([service = m_service, actionName] { emit service->actionRequested(actionName); });
     }
 
     // The app opens no files or URIs; the call is accepted and does nothing.
@@ -58,6 +59,12 @@ public slots:
     }
 
 private:
+    // After the reply: a slot may run a nested event loop (a dialog's exec()), and the caller,
+    // perhaps a second launch waiting to exit, should not wait on it.
+    template <typename Emit> void later(Emit emitSignal) {
+        QTimer::singleShot(0, m_service, std::move(emitSignal));
+    }
+
     void refuse(const QDBusMessage& message, const QString& text) {
         qCWarning(lcApp) << "Refused a bus request:" << text;
         message.setDelayedReply(true); // no normal reply goes out

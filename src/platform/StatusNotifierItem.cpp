@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace platform {
 
@@ -255,12 +256,18 @@ QPoint StatusNotifierItem::rememberPosition(int x, int y) {
     return m_lastPosition;
 }
 
+// The signals go out after the D-Bus reply: a slot may run a nested event loop (a QMenu's
+// exec()), and the host should not wait on it.
+void StatusNotifierItem::emitLater(void (StatusItem::*signal)(QPoint), QPoint position) {
+    QTimer::singleShot(0, this, [this, signal, position] { emit(this->*signal)(position); });
+}
+
 void StatusNotifierItem::hostActivate(int x, int y) {
-    emit activated(rememberPosition(x, y));
+    emitLater(&StatusItem::activated, rememberPosition(x, y));
 }
 
 void StatusNotifierItem::hostContextMenu(int x, int y) {
-    emit contextMenuRequested(rememberPosition(x, y));
+    emitLater(&StatusItem::contextMenuRequested, rememberPosition(x, y));
 }
 
 void StatusNotifierItem::hostSecondaryActivate(int x, int y) {
@@ -268,7 +275,7 @@ void StatusNotifierItem::hostSecondaryActivate(int x, int y) {
         hostAyatanaSecondaryActivate(); // hosts send (0, 0) when they know no position
         return;
     }
-    emit contextMenuRequested(rememberPosition(x, y));
+    emitLater(&StatusItem::contextMenuRequested, rememberPosition(x, y));
 }
 
 void StatusNotifierItem::hostAyatanaSecondaryActivate() {
@@ -276,7 +283,7 @@ void StatusNotifierItem::hostAyatanaSecondaryActivate() {
     QPoint position = m_lastPosition;
     if (!m_hasLastPosition && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         position = QCursor::pos();
-    emit contextMenuRequested(position);
+    emitLater(&StatusItem::contextMenuRequested, position);
 }
 
 } // namespace platform

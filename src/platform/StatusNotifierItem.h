@@ -72,6 +72,7 @@ private:
     void watcherOwnerChanged(const QString& newOwner);
     void setRegistered(bool registered);
     QPoint rememberPosition(int x, int y);
+    void emitLater(void (StatusItem::*signal)(QPoint), QPoint position);
 
     QDBusConnection m_bus;
     StatusNotifierItemAdaptor* m_adaptor = nullptr;

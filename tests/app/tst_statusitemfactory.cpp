@@ -77,10 +77,10 @@ private slots:
         QSignalSpy context(item.get(), &StatusItem::contextMenuRequested);
         QSignalSpy triggered(item.get(), &StatusItem::menuTriggered);
         m_watcher->callItem(QStringLiteral("Activate"), {10, 20});
-        QCOMPARE(activated.size(), 1);
+        QTRY_COMPARE(activated.size(), 1);
         QCOMPARE(activated.at(0).at(0).toPoint(), QPoint(10, 20));
         m_watcher->callItem(QStringLiteral("ContextMenu"), {5, 6});
-        QCOMPARE(context.size(), 1);
+        QTRY_COMPARE(context.size(), 1);
         QCOMPARE(context.at(0).at(0).toPoint(), QPoint(5, 6));
         const QDBusMessage layout =
             m_watcher->callMenu(QStringLiteral("GetLayout"), {0, -1, QStringList()});

@@ -3,6 +3,7 @@
 #include "support/TestEnv.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QSignalSpy>
 #include <QThread>
@@ -76,7 +77,7 @@ private slots:
         QSignalSpy requested(&service, &ApplicationService::actionRequested);
         const QDBusMessage reply = activateAction(action);
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
-        QCOMPARE(requested.size(), 1);
+        QTRY_COMPARE(requested.size(), 1);
         QCOMPARE(requested.at(0).at(0).toString(), action);
     }
 
@@ -100,6 +101,7 @@ private slots:
         const QDBusMessage reply = activateAction(action, parameter);
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
         QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        QTest::qWait(20);
         QCOMPARE(requested.size(), 0);
     }
 
@@ -113,13 +115,14 @@ private slots:
             ApplicationService::interfaceName(), QStringLiteral("Activate"));
         call << QVariantMap{{QStringLiteral("desktop-startup-id"), QStringLiteral("x")}};
         QCOMPARE(testenv::callAndWait(m_other, call).type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(toggles.size(), 1);
+        QTRY_COMPARE(toggles.size(), 1);
 
         QDBusMessage open = QDBusMessage::createMethodCall(
             ApplicationService::serviceName(), ApplicationService::objectPath(),
             ApplicationService::interfaceName(), QStringLiteral("Open"));
         open << QStringList{QStringLiteral("file:///tmp/x")} << QVariantMap();
         QCOMPARE(testenv::callAndWait(m_other, open).type(), QDBusMessage::ReplyMessage);
+        QTest::qWait(20);
         QCOMPARE(toggles.size(), 1);
         QCOMPARE(actions.size(), 0);
     }
@@ -133,10 +136,29 @@ private slots:
         QCOMPARE(second.registerService(), Registration::NameTaken);
         QVERIFY(!second.isRegistered());
         QVERIFY(handOverFromAnotherThread());
-        QCOMPARE(toggles.size(), 1);
+        QTRY_COMPARE(toggles.size(), 1);
         // The name stays with the first instance.
         QCOMPARE(m_other.interface()->serviceOwner(ApplicationService::serviceName()).value(),
                  QDBusConnection::sessionBus().baseService());
+    }
+
+    // A slot may open a modal dialog (a nested event loop): the caller has its answer first.
+    void aSlotMayRunANestedLoop() {
+        ApplicationService service;
+        QCOMPARE(service.registerService(), Registration::Registered);
+        bool replied = false;
+        bool repliedBeforeTheSlotEnded = false;
+        connect(&service, &ApplicationService::actionRequested, this, [&] {
+            repliedBeforeTheSlotEnded = QTest::qWaitFor([&] { return replied; }, 5000);
+        });
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            ApplicationService::serviceName(), ApplicationService::objectPath(),
+            ApplicationService::interfaceName(), QStringLiteral("ActivateAction"));
+        call << QStringLiteral("about") << QVariant::fromValue(QVariantList()) << QVariantMap();
+        QDBusPendingCallWatcher pending(m_other.asyncCall(call));
+        connect(&pending, &QDBusPendingCallWatcher::finished, this, [&] { replied = true; });
+        QTRY_VERIFY(replied);
+        QVERIFY(repliedBeforeTheSlotEnded);
     }
 
     void nothingToHandOverTo() {

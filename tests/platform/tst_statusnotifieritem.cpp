@@ -7,6 +7,7 @@
 
 #include <QDBusInterface>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -312,16 +313,39 @@ private slots:
         QVERIFY(m_watcher->waitForItems(1));
         if (method != QLatin1String("Activate") && method != QLatin1String("ContextMenu"))
             m_watcher->callItem(QStringLiteral("Activate"), {10, 20});
+        QTest::qWait(20); // its signal, which follows the reply, is not the one under test
 
         QSignalSpy activated(&item, &platform::StatusItem::activated);
         QSignalSpy context(&item, &platform::StatusItem::contextMenuRequested);
         const QDBusMessage reply = m_watcher->callItem(method, arguments);
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QTest::qWait(20); // the signal follows the reply
         QCOMPARE(activated.size(), expectedSignal == QLatin1String("activated") ? 1 : 0);
         QCOMPARE(context.size(), expectedSignal == QLatin1String("context") ? 1 : 0);
         QSignalSpy& fired = expectedSignal == QLatin1String("activated") ? activated : context;
         if (!expectedSignal.isEmpty())
             QCOMPARE(fired.at(0).at(0).toPoint(), expectedPosition);
+    }
+
+    // A slot may pop up a QMenu with exec(), a nested event loop, while the host waits for its
+    // call to return: the item answers the host first.
+    void aSlotMayRunANestedLoop() {
+        QVERIFY(m_watcher->start());
+        StatusNotifierItem item;
+        QVERIFY(m_watcher->waitForItems(1));
+        bool replied = false;
+        bool repliedBeforeTheSlotEnded = false;
+        connect(&item, &platform::StatusItem::contextMenuRequested, this, [&] {
+            repliedBeforeTheSlotEnded = QTest::qWaitFor([&] { return replied; }, 5000);
+        });
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(itemService(), QStringLiteral("/StatusNotifierItem"),
+                                           itemInterface, QStringLiteral("ContextMenu"));
+        call << 1 << 2;
+        QDBusPendingCallWatcher pending(m_watcher->connection().asyncCall(call));
+        connect(&pending, &QDBusPendingCallWatcher::finished, this, [&] { replied = true; });
+        QTRY_VERIFY(replied);
+        QVERIFY(repliedBeforeTheSlotEnded);
     }
 
     void menuEntriesReachTheItem() {
