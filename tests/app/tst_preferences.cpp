@@ -1,10 +1,10 @@
+#include "WidgetTestMain.h"
 #include "app/PreferencesWindow.h"
 #include "app/QmlSetup.h"
 #include "platform/Settings.h"
 #include "support/TestEnv.h"
 #include "tracking/Prefs.h"
 
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -127,6 +127,6 @@ private slots:
     }
 };
 
-PRICELARK_GUI_TEST_MAIN(TestPreferences)
+PRICELARK_WIDGET_TEST_MAIN(TestPreferences)
 
 #include "tst_preferences.moc"
