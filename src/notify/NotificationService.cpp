@@ -12,6 +12,13 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+QVariantMap toVariantMap(const PriceAlert& alert) {
+    return {{QStringLiteral("modelId"), alert.modelId},
+            {QStringLiteral("threshold"), alert.threshold}};
+}
+} // namespace
+
 NotificationService::NotificationService(QSettings& settings,
                                          platform::DesktopNotifications& desktop, QObject* parent)
     : QObject(parent)
@@ -56,10 +63,7 @@ std::optional<PriceAlert> NotificationService::alert(const QString& modelId) con
 
 QVariant NotificationService::alertFor(const QString& modelId) const {
     const std::optional<PriceAlert> found = alert(modelId);
-    if (!found)
-        return QVariant();
-    return QVariantMap{{QStringLiteral("modelId"), found->modelId},
-                       {QStringLiteral("threshold"), found->threshold}};
+    return found ? QVariant(toVariantMap(*found)) : QVariant();
 }
 
 void NotificationService::setAlert(const QString& modelId, double threshold) {
@@ -89,8 +93,7 @@ QVariantList NotificationService::alertMaps() const {
     QVariantList list;
     list.reserve(m_alerts.size());
     for (const PriceAlert& a : m_alerts)
-        list.append(QVariantMap{{QStringLiteral("modelId"), a.modelId},
-                                {QStringLiteral("threshold"), a.threshold}});
+        list.append(toVariantMap(a));
     return list;
 }
 
