@@ -180,5 +180,5 @@ private slots:
     }
 };
 
-PRICELARK_GUI_TEST_MAIN(TestCalculatorView)
+PRICELARK_VIEW_TEST_MAIN(TestCalculatorView)
 #include "tst_calculator_view.moc"

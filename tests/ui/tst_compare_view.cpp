@@ -181,5 +181,5 @@ private slots:
     }
 };
 
-PRICELARK_GUI_TEST_MAIN(TestCompareView)
+PRICELARK_VIEW_TEST_MAIN(TestCompareView)
 #include "tst_compare_view.moc"

@@ -210,5 +210,5 @@ private slots:
     }
 };
 
-PRICELARK_GUI_TEST_MAIN(TestStripView)
+PRICELARK_VIEW_TEST_MAIN(TestStripView)
 #include "tst_strip_view.moc"

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/TestEnv.h"
+
+#include <QApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -87,3 +90,15 @@ inline Loaded loadWindow(const QByteArray& qml, const QVariantMap& initial = {})
 }
 
 } // namespace probe
+
+// PRICELARK_GUI_TEST_MAIN with a QApplication: test programs link Qt Widgets, so QtTest's mouse
+// and key helpers reach the application as a QApplication, and a QGuiApplication there is a
+// bad downcast that UBSan stops on.
+#define PRICELARK_VIEW_TEST_MAIN(TestObject)                                                       \
+    int main(int argc, char** argv) {                                                              \
+        testenv::isolate();                                                                        \
+        QApplication app(argc, argv);                                                              \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
