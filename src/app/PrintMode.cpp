@@ -7,6 +7,7 @@
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,6 +86,8 @@ PrintResult runPrintMode(const Options& options, QSettings& settings) {
     QEventLoop loop;
     config.refresh([&] { store.refresh([&] { loop.quit(); }); });
     loop.exec();
+    // The replies asked to be deleted from inside this loop; no outer loop will get to it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     PrintResult result;
     if (store.lastError()) {

@@ -1,5 +1,6 @@
 #include "platform/Http.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,8 +13,10 @@ HttpClient::HttpClient(QNetworkAccessManager* manager)
     : m_manager(manager) {}
 
 HttpClient& HttpClient::shared() {
-    static QNetworkAccessManager manager;
-    static HttpClient client(&manager);
+    // Owned by the application object, so it is torn down (its connections closed, its worker
+    // objects freed) while Qt's network stack still exists, not by static destructors after
+    // the application has gone.
+    static HttpClient client(new QNetworkAccessManager(QCoreApplication::instance()));
     return client;
 }
 
