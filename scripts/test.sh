@@ -20,9 +20,11 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
 
 echo "== build-asan/: build and test under ASan + UBSan"
+# Warnings are errors in the build above; here the sanitizers' instrumentation makes GCC see
+# uninitialised values that are not there (-Wmaybe-uninitialized), so they stay warnings.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DPRICELARK_SANITIZE=ON \
-  -DPRICELARK_BENCH=OFF -DPRICELARK_WERROR=ON >/dev/null
+  -DPRICELARK_BENCH=OFF -DPRICELARK_WERROR=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 
 # AddressSanitizer and LeakSanitizer write their reports to files under $reports, one per
