@@ -25,7 +25,7 @@ bool Prefs::readBool(const QString& key, bool fallback) const {
         (text == QLatin1String("true") || text == QLatin1String("false")))
         return text == QLatin1String("true");
     if (v.isValid())
-        qCWarning(lcSettings).noquote() << "Ignoring" << key << "of unexpected value" << v;
+        warnOnce(key, v);
     return fallback;
 }
 
@@ -34,8 +34,15 @@ QString Prefs::readString(const QString& key, const QString& fallback) const {
     if (v.typeId() == QMetaType::QString)
         return v.toString();
     if (v.isValid())
-        qCWarning(lcSettings).noquote() << "Ignoring" << key << "of unexpected value" << v;
+        warnOnce(key, v);
     return fallback;
+}
+
+void Prefs::warnOnce(const QString& key, const QVariant& value) const {
+    if (m_warned.contains(key))
+        return;
+    m_warned.insert(key);
+    qCWarning(lcSettings).noquote() << "Ignoring" << key << "of unexpected value" << value;
 }
 
 bool Prefs::write(const QString& key, const QVariant& value) {
@@ -61,8 +68,7 @@ int Prefs::refreshIntervalMin() const {
     if (ok && minutes > 0)
         return minutes;
     if (v.isValid())
-        qCWarning(lcSettings).noquote()
-            << "Ignoring" << refreshIntervalMinKey << "of unexpected value" << v;
+        warnOnce(refreshIntervalMinKey, v);
     return 30;
 }
 

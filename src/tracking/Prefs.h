@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QSettings;
@@ -56,6 +57,9 @@ private:
     bool readBool(const QString& key, bool fallback) const;
     QString readString(const QString& key, const QString& fallback) const;
     bool write(const QString& key, const QVariant& value);
+    void warnOnce(const QString& key, const QVariant& value) const;
 
     QSettings& m_settings;
+    // Keys already reported: the label reads the title style every minute.
+    mutable QSet<QString> m_warned;
 };

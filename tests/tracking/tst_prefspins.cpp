@@ -84,6 +84,10 @@ private slots:
         QCOMPARE(prefs.titleStyle(), QStringLiteral("name+price"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ignoring")));
         QCOMPARE(prefs.launchAtLogin(), false);
+        // The label reads the style every minute: one line per bad key, not one per read.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Ignoring")));
+        QCOMPARE(prefs.titleStyle(), QStringLiteral("name+price"));
+        QCOMPARE(prefs.lightTheme(), false);
     }
 
     void pinsToggleAndPersist() {
