@@ -8,8 +8,7 @@
 class TestCatalogueWire : public QObject {
     Q_OBJECT
 private slots:
-    void realCatalogues_data()
-    {
+    void realCatalogues_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("entries");
         QTest::newRow("2025-05-23") << "2025-05-23.json" << 321;
@@ -17,8 +16,7 @@ private slots:
         QTest::newRow("2026-08-19") << "2026-08-19.json" << 549;
     }
 
-    void realCatalogues()
-    {
+    void realCatalogues() {
         QFETCH(QString, file);
         QFETCH(int, entries);
         const auto decoded = decodeCatalogue(testenv::fixture(file));
@@ -28,8 +26,7 @@ private slots:
             QVERIFY(!m.id.isEmpty());
     }
 
-    void optionalFields()
-    {
+    void optionalFields() {
         const auto decoded = decodeCatalogue(R"({"data":[
             {"id":"a/b","name":"A: B"},
             {"id":"c/d","name":"C","context_length":null,"created":1700000000,
@@ -48,23 +45,20 @@ private slots:
         QCOMPARE(m[2].description, QStringLiteral("text"));
     }
 
-    void emptyData()
-    {
+    void emptyData() {
         const auto decoded = decodeCatalogue(R"({"data":[]})");
         QVERIFY(decoded.ok());
         QVERIFY(decoded.value().isEmpty());
     }
 
-    void duplicateIdsAreKept()
-    {
+    void duplicateIdsAreKept() {
         const auto decoded =
             decodeCatalogue(R"({"data":[{"id":"a/b","name":"one"},{"id":"a/b","name":"two"}]})");
         QVERIFY(decoded.ok());
         QCOMPARE(decoded.value().size(), 2);
     }
 
-    void rejected_data()
-    {
+    void rejected_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("no data") << QByteArray(R"({"error":{"message":"rate limited"}})");
         QTest::newRow("data not an array") << QByteArray(R"({"data":{}})");
@@ -95,16 +89,14 @@ private slots:
     }
 
     // One bad entry rejects the whole document; the reason names the place.
-    void rejected()
-    {
+    void rejected() {
         QFETCH(QByteArray, json);
         const auto decoded = decodeCatalogue(json);
         QVERIFY(!decoded.ok());
         QVERIFY(decoded.error().startsWith(QLatin1String("The catalogue ")));
     }
 
-    void reasonNamesThePlace()
-    {
+    void reasonNamesThePlace() {
         const auto decoded = decodeCatalogue(
             R"({"data":[{"id":"a","name":"x"},{"id":"b","name":"y","pricing":{"prompt":1}}]})");
         QCOMPARE(decoded.error(), QStringLiteral("The catalogue is invalid: "
@@ -112,8 +104,7 @@ private slots:
                                                  "null."));
     }
 
-    void prices_data()
-    {
+    void prices_data() {
         QTest::addColumn<QVariant>("text"); // null for absent
         QTest::addColumn<double>("perMillion");
         QTest::newRow("absent") << QVariant() << 0.0;
@@ -132,8 +123,7 @@ private slots:
         QTest::newRow("overflow") << QVariant(QStringLiteral("1e400")) << 0.0;
     }
 
-    void prices()
-    {
+    void prices() {
         QFETCH(QVariant, text);
         QFETCH(double, perMillion);
         const std::optional<QString> input =
@@ -141,8 +131,7 @@ private slots:
         QCOMPARE(pricePerMillion(input), perMillion);
     }
 
-    void makeModelFromCatalogueAndCuratedEntries()
-    {
+    void makeModelFromCatalogueAndCuratedEntries() {
         ORModel raw;
         raw.id = QStringLiteral("anthropic/claude-opus-4.1");
         raw.name = QStringLiteral("Anthropic: Claude Opus 4.1");
@@ -180,26 +169,40 @@ private slots:
         QCOMPARE(unpriced.inputPrice + unpriced.outputPrice + unpriced.blendedPrice, 0.0);
     }
 
-    void providerAndShortName_data()
-    {
+    void providerAndShortName_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("shortName");
-        QTest::newRow("plain") << "anthropic/claude-opus-4.1" << "anthropic" << "anthropic/claude-opus-4.1";
-        QTest::newRow("no slash") << "gpt" << "gpt" << "gpt";
-        QTest::newRow("leading slash") << "/x/y" << "x" << "/x/y";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("provider name") << "Anthropic: Claude Opus 4.1" << "Anthropic: Claude Opus 4.1"
+        QTest::newRow("plain") << "anthropic/claude-opus-4.1"
+                               << "anthropic"
+                               << "anthropic/claude-opus-4.1";
+        QTest::newRow("no slash") << "gpt"
+                                  << "gpt"
+                                  << "gpt";
+        QTest::newRow("leading slash") << "/x/y"
+                                       << "x"
+                                       << "/x/y";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("provider name") << "Anthropic: Claude Opus 4.1"
+                                       << "Anthropic: Claude Opus 4.1"
                                        << "Claude Opus 4.1";
         QTest::newRow("two colons") << "Meta: Llama 3.3 70B: Instruct"
-                                    << "Meta: Llama 3.3 70B: Instruct" << "Llama 3.3 70B: Instruct";
-        QTest::newRow("tabs and blanks") << "A:\t  B \t" << "A:\t  B \t" << "B";
-        QTest::newRow("no colon keeps blanks") << "  Solo " << "  Solo " << "  Solo ";
-        QTest::newRow("colon at end") << "A:" << "A:" << "";
+                                    << "Meta: Llama 3.3 70B: Instruct"
+                                    << "Llama 3.3 70B: Instruct";
+        QTest::newRow("tabs and blanks") << "A:\t  B \t"
+                                         << "A:\t  B \t"
+                                         << "B";
+        QTest::newRow("no colon keeps blanks") << "  Solo "
+                                               << "  Solo "
+                                               << "  Solo ";
+        QTest::newRow("colon at end") << "A:"
+                                      << "A:"
+                                      << "";
     }
 
-    void providerAndShortName()
-    {
+    void providerAndShortName() {
         QFETCH(QString, input);
         QFETCH(QString, provider);
         QFETCH(QString, shortName);
@@ -207,8 +210,7 @@ private slots:
         QCOMPARE(::shortName(input), shortName);
     }
 
-    void jsonCarriesTheSixteenFields()
-    {
+    void jsonCarriesTheSixteenFields() {
         ORModel raw;
         raw.id = QStringLiteral("a/b");
         raw.name = QStringLiteral("A: B");

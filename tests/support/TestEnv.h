@@ -29,12 +29,11 @@ QByteArray fixture(const QString& name);
     }
 
 // The same with a QGuiApplication (offscreen platform), for tests that load QML.
-#define PRICELARK_GUI_TEST_MAIN(TestObject)                                                      \
-    int main(int argc, char** argv)                                                              \
-    {                                                                                            \
-        testenv::isolate();                                                                      \
-        QGuiApplication app(argc, argv);                                                         \
-        TestObject tc;                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                               \
-        return QTest::qExec(&tc, argc, argv);                                                    \
+#define PRICELARK_GUI_TEST_MAIN(TestObject)                                                        \
+    int main(int argc, char** argv) {                                                              \
+        testenv::isolate();                                                                        \
+        QGuiApplication app(argc, argv);                                                           \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }

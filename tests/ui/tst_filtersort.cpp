@@ -9,7 +9,7 @@ using ui::SortKey;
 
 namespace {
 
-struct Spec {
+struct ModelFields {
     QString id;
     std::optional<qint64> score;
     QString tier = QStringLiteral("frontier");
@@ -21,7 +21,7 @@ struct Spec {
     bool noTier = false;
 };
 
-AIModel make(const Spec& s) {
+AIModel make(const ModelFields& s) {
     AIModel m;
     m.id = s.id;
     m.name = QStringLiteral("Maker: ") + s.id.section(QLatin1Char('/'), 1);
