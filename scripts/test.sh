@@ -36,7 +36,10 @@ reports=$root/build-asan/sanitizer-reports
 rm -rf "$reports"
 mkdir -p "$reports"
 log="log_path=$reports/report"
-export ASAN_OPTIONS="detect_leaks=1:$log"
+# allocator_may_return_null: hostile settings values make Qt's QDataStream ask for absurd
+# amounts of memory; without ASan that allocation fails and Qt refuses the value, which is the
+# behaviour under test, so ASan must not abort the process instead.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:$log"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0:$log"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:$log"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
