@@ -89,7 +89,6 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     , m_setup(std::move(setup))
     , m_modelStore(platform::HttpClient::shared(), m_setup.endpoints.catalogue,
                    [] { return ConfigStore::shared().config().curatedModels; })
-    , m_preferences(std::make_unique<PreferencesWindow>(m_engine))
     , m_updates(platform::HttpClient::shared(), m_setup.updateFeed,
                 QCoreApplication::applicationVersion(), platform::appSettings())
     , m_autostart(Prefs::shared(),
@@ -124,7 +123,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(&Prefs::shared(), &Prefs::lightThemeChanged, this, &AppDelegate::followTheme);
 
     createStatusItem();
-    createPopover();
     connectTracking(m_modelStore, PriceHistory::shared(), NotificationService::shared());
     ConfigStore::shared().start();
     // The service asks the desktop whether notices may be shown when it is created; asking
@@ -158,25 +156,30 @@ void AppDelegate::createStatusItem() {
     connect(m_statusItem.get(), &platform::StatusItem::menuTriggered, this, &AppDelegate::perform);
 }
 
-void AppDelegate::createPopover() {
-    const QVariantMap properties{
-        {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_modelStore)},
-        {QStringLiteral("siteRoot"), m_setup.endpoints.siteRoot},
-    };
-    m_popover = std::make_unique<PopoverWindow>(m_engine, properties);
-    m_popover->ensureView();
+QQmlEngine& AppDelegate::engine() {
+    if (!m_engine)
+        m_engine = std::make_unique<QQmlEngine>();
+    return *m_engine;
+}
+
+PopoverWindow& AppDelegate::ensurePopover() {
+    if (!m_popover) {
+        const QVariantMap properties{
+            {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_modelStore)},
+            {QStringLiteral("siteRoot"), m_setup.endpoints.siteRoot},
+        };
+        m_popover = std::make_unique<PopoverWindow>(engine(), properties);
+        m_popover->ensureView();
+    }
+    return *m_popover;
 }
 
 void AppDelegate::togglePopover(QPoint position) {
-    if (!m_popover)
-        return;
-    m_popover->toggle(clickPoint(position));
+    ensurePopover().toggle(clickPoint(position));
 }
 
 void AppDelegate::openPopover(QPoint position) {
-    if (!m_popover)
-        return;
-    m_popover->showAt(clickPoint(position));
+    ensurePopover().showAt(clickPoint(position));
 }
 
 void AppDelegate::refreshNow() {
@@ -206,8 +209,14 @@ void AppDelegate::showAbout() {
     m_about->present();
 }
 
+PreferencesWindow& AppDelegate::preferences() {
+    if (!m_preferences)
+        m_preferences = std::make_unique<PreferencesWindow>(engine());
+    return *m_preferences;
+}
+
 void AppDelegate::showPreferences() {
-    m_preferences->present();
+    preferences().present();
 }
 
 void AppDelegate::checkForUpdates() {

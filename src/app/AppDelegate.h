@@ -26,9 +26,11 @@ class AboutDialog;
 class PopoverWindow;
 class PreferencesWindow;
 
-// The shell: owns the status item, the popover with the main view, the catalogue store, the
-// label and refresh timers, the About dialog and preferences window once shown, and the update
-// checker, for the whole life of the process.
+// The shell: owns the status item, the catalogue store, the label and refresh timers, the
+// update checker, and — once first shown — the popover with the main view, the About dialog and
+// the preferences window, for the whole life of the process. The windows and the QML engine are
+// built on first use: a tray app spends most of its life with none of them open, and a Qt Quick
+// window brings the GPU driver and the QML runtime into memory as soon as it exists.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -68,17 +70,19 @@ public:
 
     ModelStore& modelStore() { return m_modelStore; }
     platform::StatusItem* statusItem() const { return m_statusItem.get(); }
+    // The popover once built (at its first opening), else null.
     PopoverWindow* popover() const { return m_popover.get(); }
-    PreferencesWindow& preferences() const { return *m_preferences; }
+    PreferencesWindow& preferences();
     AboutDialog* about() const;
     UpdateChecker& updateChecker() { return m_updates; }
     const QTimer& labelTimer() const { return m_labelTimer; }
     const QTimer& refreshTimer() const { return m_refreshTimer; }
-    QQmlEngine& engine() { return m_engine; }
+    // The QML engine of the popover and the preferences window, created on first use.
+    QQmlEngine& engine();
 
 private:
     void createStatusItem();
-    void createPopover();
+    PopoverWindow& ensurePopover();
     void followRefreshInterval();
     void followTheme();
     void exportShellState();
@@ -86,7 +90,7 @@ private:
 
     Setup m_setup;
     ModelStore m_modelStore;
-    QQmlEngine m_engine;
+    std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<platform::StatusItem> m_statusItem;
     std::unique_ptr<PopoverWindow> m_popover;
     std::unique_ptr<PreferencesWindow> m_preferences;

@@ -7,8 +7,23 @@
 #include "platform/Logging.h"
 
 #include <QApplication>
+#include <QQuickWindow>
 
 namespace app {
+
+namespace {
+
+// The popover is a small, mostly still panel. Drawing it with Qt Quick's software renderer
+// costs a few milliseconds per frame at most, and spares the tray process the GPU driver's
+// memory and threads (about 100 MiB and a render thread per window with Mesa) for as long as
+// it runs. Whoever sets a backend in the environment keeps the one they chose.
+void useSoftwareRendererUnlessAsked() {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") &&
+        qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+} // namespace
 
 int runTray(int argc, char** argv, const Options& options) {
     QApplication application(argc, argv);
@@ -31,6 +46,7 @@ int runTray(int argc, char** argv, const Options& options) {
     }
 
     setUpQml();
+    useSoftwareRendererUnlessAsked();
 
     AppDelegate::Setup setup;
     setup.endpoints = options.endpoints;

@@ -246,10 +246,11 @@ private slots:
 
     void clickTogglesThePopover() {
         auto delegate = launch(1h);
+        // Nothing of Qt Quick is built before the popover is first wanted.
+        QVERIFY(!delegate->popover());
+        m_item->click(QPoint(200, 5));
         app::PopoverWindow* popover = delegate->popover();
         QVERIFY(popover);
-        QVERIFY(!popover->isVisible());
-        m_item->click(QPoint(200, 5));
         QVERIFY(popover->isVisible());
         QCOMPARE(popover->size(), QSize(420, 600));
         // The main view got the delegate's store.
