@@ -58,6 +58,7 @@ void ConfigStore::start() {
 void ConfigStore::refresh(std::function<void()> done) {
     platform::HttpOptions options;
     options.timeout = m_timeout;
+    options.maxBodyBytes = maxBodyBytes;
     m_http.send(m_url, options, this, [this, done = std::move(done)](const auto& result) {
         if (result.failed()) {
             fail(result.transportError);

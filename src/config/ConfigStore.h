@@ -25,6 +25,9 @@ class ConfigStore : public QObject {
 public:
     static constexpr auto refreshInterval = std::chrono::hours(1);
     static constexpr auto requestTimeout = std::chrono::seconds(8);
+    // The document is a few kilobytes and its bytes are cached in the settings file, which
+    // must stay small enough to be rewritten on every change of a preference.
+    static constexpr qint64 maxBodyBytes = 1024 * 1024;
     static inline const QString cachedKey = QStringLiteral("Pricelark.RemoteConfig.cached");
     static inline const QString lastFetchKey = QStringLiteral("Pricelark.RemoteConfig.lastFetch");
 

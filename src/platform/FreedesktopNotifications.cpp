@@ -143,7 +143,13 @@ void FreedesktopNotifications::onNotificationClosed(uint id, uint) {
     }
 }
 
-void FreedesktopNotifications::onOwnerChanged() {
+void FreedesktopNotifications::onOwnerChanged(const QString&, const QString& oldOwner,
+                                              const QString& newOwner) {
+    if (newOwner.isEmpty())
+        qCInfo(lcNotify) << "The notification server has gone; no notices are shown until one "
+                            "runs again";
+    else if (!oldOwner.isEmpty())
+        qCInfo(lcNotify) << "The notification server was replaced";
     // A new server knows nothing of the old one's ids, and may understand other markup.
     ++m_generation;
     m_serverIds.clear();

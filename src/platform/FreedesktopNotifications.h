@@ -69,7 +69,7 @@ private:
     void send(const Notice& notice);
     void onNotifyAnswered(QDBusPendingCallWatcher* watcher, const QString& identifier,
                           quint64 generation);
-    void onOwnerChanged();
+    void onOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher m_watcher;

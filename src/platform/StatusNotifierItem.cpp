@@ -236,6 +236,9 @@ void StatusNotifierItem::registerWithWatcher() {
 
 void StatusNotifierItem::watcherOwnerChanged(const QString& newOwner) {
     if (newOwner.isEmpty()) {
+        if (m_registered)
+            qCInfo(lcTray) << "The status notifier watcher has gone; the icon comes back when "
+                              "the panel starts a new one";
         ++m_registrationSerial; // any reply still on its way belongs to the watcher that left
         setRegistered(false);
         return;

@@ -95,6 +95,9 @@ private slots:
             << 200 << otherConfig().replace("\"curated_models\"", "\"curated\"")
             << "The configuration is invalid: curated_models: expected an array.";
         QTest::newRow("HTML page") << 200 << QByteArray("<html>oops</html>") << QString();
+        QTest::newRow("valid but over 1 MiB")
+            << 200 << otherConfig() + QByteArray(2 * 1024 * 1024, ' ')
+            << "The response is larger than 1 MiB.";
     }
 
     void failuresKeepEverything() {
