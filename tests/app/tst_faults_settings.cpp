@@ -146,9 +146,10 @@ private slots:
 
         // At most one line per rejected key, each naming its key.
         const QStringList warnings = log.warnings();
-        QVERIFY2(warnings.size() <= everyKey().size(), qPrintable(warnings.join(u'\n')));
+        const QStringList keys = everyKey();
+        QVERIFY2(warnings.size() <= keys.size(), qPrintable(warnings.join(u'\n')));
         for (const QString& line : warnings) {
-            QVERIFY2(std::any_of(everyKey().cbegin(), everyKey().cend(),
+            QVERIFY2(std::any_of(keys.cbegin(), keys.cend(),
                                  [&](const QString& key) { return line.contains(key); }),
                      qPrintable(line));
         }

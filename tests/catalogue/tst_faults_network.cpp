@@ -91,7 +91,7 @@ void faultTable() {
                                    << "^The configuration is not valid JSON at offset \\d+: .+\\.$";
     QTest::newRow("30 MB body") << "30 MB body"
                                 << "^The response is larger than 16 MiB.$"
-                                << "^The configuration is not valid JSON at offset \\d+: .+\\.$";
+                                << "^The response is larger than 1 MiB.$";
     QTest::newRow("empty 200") << "empty 200" << notJson
                                << "^The configuration is not valid JSON at offset 0: .+\\.$";
 }

@@ -126,7 +126,8 @@ TestCase {
         compare(view.searchText, "opus")
         compare(view.listModel.count, 1)
         verify(view.listModel.ids[0].indexOf("opus") >= 0)
-        verify(findChild(view, "clearSearch").visible)
+        // The bar grows in with an animation; the button shows once the bar does.
+        tryVerify(() => findChild(view, "clearSearch").visible, 1000)
 
         // Ctrl+F closes the bar and forgets the text.
         keySequence("Ctrl+F")
