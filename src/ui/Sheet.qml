@@ -4,7 +4,8 @@ import Pricelark
 
 // A modal window owned by the popover that holds one sheet (the comparison, the cost
 // calculator). Its content is created each time the sheet opens and destroyed when it closes,
-// so every opening starts from the popover's current state.
+// so every opening starts from the popover's current state. Escape alone does not close it:
+// its content's Done (Ctrl+Escape) or the window's close button do.
 Window {
     id: sheet
     // Builds the sheet's content; the content closes the sheet by calling `sheet.close()`.
@@ -26,11 +27,6 @@ Window {
         active: sheet.open
         sourceComponent: sheet.content
         focus: true
-    }
-
-    Shortcut {
-        sequence: "Escape"
-        onActivated: sheet.close()
     }
 
     onVisibleChanged: if (!visible) open = false
