@@ -1,4 +1,5 @@
 #include "app/PrintMode.h"
+#include "platform/Format.h"
 
 #include "app/StatusLabel.h"
 #include "catalogue/ModelStore.h"
@@ -26,14 +27,14 @@ QJsonArray toJsonArray(const QList<AIModel>& models) {
 }
 
 QString priceText(double price) {
-    return price > 0 ? QString::asprintf("$%.2f", price) : QStringLiteral("free");
+    return price > 0 ? QStringLiteral("$") + platform::fixed(price, 2) : QStringLiteral("free");
 }
 
 QString contextText(const std::optional<qint64>& context) {
     if (!context)
         return QStringLiteral("—");
     if (*context >= 1'000'000)
-        return QString::asprintf("%.1fM", double(*context) / 1e6);
+        return platform::fixed(double(*context) / 1e6, 1) + QLatin1Char('M');
     if (*context >= 1000)
         return QStringLiteral("%1k").arg(*context / 1000);
     return QString::number(*context);

@@ -1,4 +1,5 @@
 #include "app/StatusLabel.h"
+#include "platform/Format.h"
 
 namespace app {
 
@@ -18,7 +19,7 @@ const AIModel* labelModel(const QList<AIModel>& models, const QSet<QString>& pin
 
 QString labelPriceText(const AIModel& model) {
     if (model.blendedPrice > 0)
-        return QString::asprintf("$%.0f", model.blendedPrice);
+        return QStringLiteral("$") + platform::fixed(model.blendedPrice, 0);
     return QStringLiteral("free");
 }
 

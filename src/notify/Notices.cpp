@@ -1,4 +1,5 @@
 #include "notify/Notices.h"
+#include "platform/Format.h"
 
 namespace notices {
 
@@ -21,8 +22,9 @@ bool alertFires(double price, double prior, double threshold) {
 Notice priceDropNotice(const AIModel& model, const PriceAlert& alert) {
     return Notice{QStringLiteral("price-alert-") + model.id,
                   shortName(model.name) + QStringLiteral(" dropped below threshold"),
-                  QStringLiteral("Now ") + QString::asprintf("$%.2f / M", model.blendedPrice) +
-                      QStringLiteral(" (alert at $") + QString::asprintf("%.2f", alert.threshold) +
+                  QStringLiteral("Now ") + QStringLiteral("$") +
+                      platform::fixed(model.blendedPrice, 2) + QStringLiteral(" / M") +
+                      QStringLiteral(" (alert at $") + platform::fixed(alert.threshold, 2) +
                       QLatin1Char(')')};
 }
 

@@ -1,4 +1,5 @@
 #include "ui/CostCalculator.h"
+#include "platform/Format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,14 +24,13 @@ QList<Row> costRows(const QList<AIModel>& models, const Workload& workload) {
 }
 
 QString money(double value) {
-    // QString::asprintf ignores the locale: always a full stop and no grouping.
     if (value < 0.01)
-        return QString::asprintf("$%.4f", value);
+        return QStringLiteral("$") + platform::fixed(value, 4);
     if (value < 1)
-        return QString::asprintf("$%.3f", value);
+        return QStringLiteral("$") + platform::fixed(value, 3);
     if (value < 1000)
-        return QString::asprintf("$%.2f", value);
-    return QString::asprintf("$%.0f", value);
+        return QStringLiteral("$") + platform::fixed(value, 2);
+    return QStringLiteral("$") + platform::fixed(value, 0);
 }
 
 double stepFor(double value) {

@@ -1,4 +1,5 @@
 #include "ui/ViewHelpers.h"
+#include "platform/Format.h"
 
 #include "ui/CodeSnippet.h"
 #include "ui/FilterSort.h"
@@ -88,7 +89,7 @@ QString ViewHelpers::blendedPriceText(double price) const {
 }
 
 QString ViewHelpers::amount(double value) const {
-    return QString::asprintf("%.2f", value);
+    return platform::fixed(value, 2);
 }
 
 QVariantMap ViewHelpers::priceChange(const QVariantList& values) const {

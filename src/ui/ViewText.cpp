@@ -1,4 +1,5 @@
 #include "ui/ViewText.h"
+#include "platform/Format.h"
 
 #include <QTextBoundaryFinder>
 
@@ -58,7 +59,7 @@ QString contextLabel(std::optional<qint64> context) {
         return QStringLiteral("— ctx");
     const qint64 value = *context;
     if (value >= 1'000'000)
-        return QString::asprintf("%.1fM ctx", double(value) / 1'000'000.0);
+        return platform::fixed(double(value) / 1'000'000.0, 1) + QStringLiteral("M ctx");
     if (value >= 1'000)
         return QStringLiteral("%1k ctx").arg(value / 1000);
     return QStringLiteral("%1 ctx").arg(value);
@@ -71,13 +72,13 @@ QString contextTokensLabel(std::optional<qint64> context) {
 QString priceText(double price) {
     if (price == 0)
         return QStringLiteral("free");
-    return QString::asprintf("$%.2f", price);
+    return QStringLiteral("$") + platform::fixed(price, 2);
 }
 
 QString blendedPriceText(double price) {
     if (!(price > 0))
         return QStringLiteral("free");
-    return QString::asprintf("$%.2f", price);
+    return QStringLiteral("$") + platform::fixed(price, 2);
 }
 
 std::optional<PriceChange> priceChange(double first, double last) {
@@ -95,7 +96,8 @@ std::optional<PriceChange> priceChange(double first, double last) {
     } else {
         arrow = QStringLiteral("—");
     }
-    result.text = arrow + QString::asprintf(" %.1f%%", std::fabs(change));
+    result.text =
+        arrow + QLatin1Char(' ') + platform::fixed(std::fabs(change), 1) + QLatin1Char('%');
     return result;
 }
 
