@@ -12,6 +12,7 @@
 #include "platform/ApplicationService.h"
 #include "platform/Http.h"
 #include "platform/Logging.h"
+#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/StatusItem.h"
@@ -184,8 +185,11 @@ void AppDelegate::openPopover(QPoint position) {
 
 void AppDelegate::refreshNow() {
     m_modelStore.refresh([self = QPointer<AppDelegate>(this)] {
-        if (self)
-            self->updateStatusLabel();
+        if (!self)
+            return;
+        self->updateStatusLabel();
+        // Once the fetch's buffers are gone too (its reply is deleted later).
+        QTimer::singleShot(std::chrono::seconds(1), self, &platform::releaseFreedMemory);
     });
 }
 
