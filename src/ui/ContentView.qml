@@ -68,6 +68,11 @@ Item {
         expandedID = expandedID === id ? "" : id
     }
 
+    function toggleCurrent() {
+        if (list.currentIndex >= 0 && list.currentIndex < rows.count)
+            toggleExpanded(rows.ids[list.currentIndex])
+    }
+
     function expandFirst() {
         if (rows.count === 0)
             return
@@ -286,6 +291,10 @@ Item {
                         text: root.searchText
                         onTextChanged: root.searchText = text
                         onAccepted: root.expandFirst()
+                        Keys.onDownPressed: {
+                            list.currentIndex = 0
+                            list.forceActiveFocus()
+                        }
                     }
                     Icon {
                         objectName: "clearSearch"
@@ -382,6 +391,25 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: rows
             reuseItems: false
+            // The keyboard walks the rows with the arrow keys (Tab or Down from the search
+            // field brings it here); Return or Space expands the current row, Up from the
+            // first row goes back to the search field.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            currentIndex: -1
+            highlightMoveDuration: 0
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+            onCurrentIndexChanged: if (activeFocus && currentIndex >= 0)
+                                       positionViewAtIndex(currentIndex, ListView.Contain)
+            Keys.onReturnPressed: root.toggleCurrent()
+            Keys.onEnterPressed: root.toggleCurrent()
+            Keys.onSpacePressed: root.toggleCurrent()
+            Keys.onUpPressed: event => {
+                if (currentIndex <= 0 && root.searchVisible)
+                    searchField.forceActiveFocus()
+                else
+                    event.accepted = false
+            }
 
             delegate: ModelRow {
                 id: delegateRow
@@ -398,7 +426,10 @@ Item {
                     const alert = NotificationService.alertFor(modelId)
                     return alert ? alert.threshold : null
                 }
-                onTapped: root.toggleExpanded(modelId)
+                onTapped: {
+                    list.currentIndex = index
+                    root.toggleExpanded(modelId)
+                }
                 onToggleCompare: root.toggleCompare(modelId)
                 onSetAlert: threshold => NotificationService.setAlert(modelId, threshold)
                 onRemoveAlert: NotificationService.removeAlert(modelId)

@@ -50,6 +50,8 @@ Item {
     signal menuVisibleChanged(bool open)
 
     readonly property bool pinned: Pins.ids.indexOf(modelId) >= 0
+    readonly property bool hasKeyboardFocus: ListView.isCurrentItem && ListView.view
+                                             && ListView.view.activeFocus
     readonly property string blendedText: ViewHelpers.blendedPriceText(blendedPrice)
 
     width: ListView.view ? ListView.view.width : implicitWidth
@@ -99,6 +101,18 @@ Item {
         anchors.fill: parent
         color: row.isExpanded ? Qt.rgba(Tokens.accent.r, Tokens.accent.g, Tokens.accent.b, 0.04)
                               : "transparent"
+    }
+
+    // The keyboard's place in the list, shown only while the list has the focus.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: 1
+        visible: row.hasKeyboardFocus
+        color: "transparent"
+        border.width: 1
+        border.color: Tokens.accent
+        radius: 2
     }
 
     ColumnLayout {

@@ -213,6 +213,55 @@ TestCase {
         tryCompare(findChild(second, "detailsHolder"), "height", 0, 2000)
     }
 
+    // Down from the search field enters the list; the arrows walk it, Return and Space expand
+    // and collapse the current row, Up from the first row goes back to the field.
+    function test_keyboardWalksTheList() {
+        const view = makeView(fixtureStore(4))
+        const ids = view.listModel.ids
+        const list = findChild(view, "modelList")
+        keySequence("Ctrl+F")
+        const field = findChild(view, "searchField")
+        tryVerify(() => field.activeFocus, 1000)
+        compare(rowFor(view, ids[0]).hasKeyboardFocus, false)
+
+        keyClick(Qt.Key_Down)
+        verify(list.activeFocus)
+        compare(list.currentIndex, 0)
+        verify(findChild(rowFor(view, ids[0]), "focusRing").visible)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 2)
+        compare(rowFor(view, ids[0]).hasKeyboardFocus, false)
+        verify(rowFor(view, ids[2]).hasKeyboardFocus)
+
+        keyClick(Qt.Key_Return)
+        compare(view.expandedID, ids[2])
+        keyClick(Qt.Key_Space)
+        compare(view.expandedID, "")
+
+        // Down past the end of the list stays on its last row.
+        for (let i = 0; i < ids.length + 2; ++i)
+            keyClick(Qt.Key_Down)
+        compare(list.currentIndex, ids.length - 1)
+        tryVerify(() => {
+            const last = rowFor(view, ids[ids.length - 1])
+            return last && last.y >= list.contentY
+                && last.y + last.height <= list.contentY + list.height + 1
+        }, 1000, "the current row is scrolled into view")
+
+        for (let i = 1; i < ids.length; ++i)
+            keyClick(Qt.Key_Up)
+        compare(list.currentIndex, 0)
+        verify(list.activeFocus)
+        keyClick(Qt.Key_Up)
+        verify(field.activeFocus)
+        compare(findChild(rowFor(view, ids[0]), "focusRing").visible, false)
+
+        // A tapped row becomes the keyboard's current row.
+        mouseClick(rowFor(view, ids[3]), 8, 12)
+        compare(list.currentIndex, 3)
+    }
+
     function test_compareSelectionLimitAndFooter() {
         const view = makeView(fixtureStore(4))
         const ids = view.listModel.ids
