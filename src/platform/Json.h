@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -75,5 +77,34 @@ inline QString jsonPath(const QString& parent, qsizetype index) {
 
 // Parses `bytes` as a JSON document; on failure `why` names the offset and the reason.
 std::optional<QJsonValue> parseJson(const QByteArray& bytes, QString& why);
+
+// Decodes a document that is an array of objects, all or nothing. `decodeOne(object, path,
+// reader)` returns one element, or nothing with the reason left in `reader.error`; `name`
+// starts the paths of the reasons ("alerts[2].threshold: expected a number").
+template <typename T, typename DecodeOne>
+Decoded<QList<T>> decodeObjectArray(const QByteArray& json, const QString& name,
+                                    DecodeOne decodeOne) {
+    using Result = Decoded<QList<T>>;
+    QString why;
+    const std::optional<QJsonValue> root = parseJson(json, why);
+    if (!root)
+        return Result::failure(why);
+    if (!root->isArray())
+        return Result::failure(name + QStringLiteral(": expected an array"));
+    const QJsonArray array = root->toArray();
+    QList<T> items;
+    items.reserve(array.size());
+    JsonReader reader;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QString path = jsonPath(name, i);
+        if (!array.at(i).isObject())
+            return Result::failure(path + QStringLiteral(": expected an object"));
+        std::optional<T> item = decodeOne(array.at(i).toObject(), path, reader);
+        if (!item)
+            return Result::failure(reader.error);
+        items.append(std::move(*item));
+    }
+    return items;
+}
 
 } // namespace platform

@@ -59,42 +59,32 @@ std::optional<QDateTime> parseDate(const QString& text) {
 }
 
 platform::Decoded<QList<PriceSnapshot>> decodeHistory(const QByteArray& json) {
-    using Result = platform::Decoded<QList<PriceSnapshot>>;
-    QString why;
-    const std::optional<QJsonValue> root = platform::parseJson(json, why);
-    if (!root)
-        return Result::failure(why);
-    if (!root->isArray())
-        return Result::failure(QStringLiteral("history: expected an array"));
-    const QJsonArray array = root->toArray();
-    QList<PriceSnapshot> snapshots;
-    snapshots.reserve(array.size());
-    platform::JsonReader reader;
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const QString path = platform::jsonPath(QStringLiteral("history"), i);
-        if (!array.at(i).isObject())
-            return Result::failure(QStringLiteral("%1: expected an object").arg(path));
-        const QJsonObject object = array.at(i).toObject();
-        PriceSnapshot s;
-        QString dateText;
-        if (!reader.string(object, modelIdKey, path, s.modelId) ||
-            !reader.string(object, dateKey, path, dateText) ||
-            !reader.number(object, inputPriceKey, path, s.inputPrice) ||
-            !reader.number(object, outputPriceKey, path, s.outputPrice) ||
-            !reader.number(object, blendedPriceKey, path, s.blendedPrice))
-            return Result::failure(reader.error);
-        const std::optional<QDateTime> date = parseDate(dateText);
-        if (!date)
-            return Result::failure(
-                QStringLiteral("%1.date: expected an ISO 8601 date-time without fractions")
-                    .arg(path));
-        if (!std::isfinite(s.inputPrice) || !std::isfinite(s.outputPrice) ||
-            !std::isfinite(s.blendedPrice))
-            return Result::failure(QStringLiteral("%1: expected finite prices").arg(path));
-        s.date = *date;
-        snapshots.append(std::move(s));
-    }
-    return snapshots;
+    return platform::decodeObjectArray<PriceSnapshot>(
+        json, QStringLiteral("history"),
+        [](const QJsonObject& object, const QString& path,
+           platform::JsonReader& reader) -> std::optional<PriceSnapshot> {
+            PriceSnapshot s;
+            QString dateText;
+            if (!reader.string(object, modelIdKey, path, s.modelId) ||
+                !reader.string(object, dateKey, path, dateText) ||
+                !reader.number(object, inputPriceKey, path, s.inputPrice) ||
+                !reader.number(object, outputPriceKey, path, s.outputPrice) ||
+                !reader.number(object, blendedPriceKey, path, s.blendedPrice))
+                return std::nullopt;
+            const std::optional<QDateTime> date = parseDate(dateText);
+            if (!date) {
+                reader.fail(platform::jsonPath(path, dateKey),
+                            QStringLiteral("an ISO 8601 date-time without fractions"));
+                return std::nullopt;
+            }
+            if (!std::isfinite(s.inputPrice) || !std::isfinite(s.outputPrice) ||
+                !std::isfinite(s.blendedPrice)) {
+                reader.fail(path, QStringLiteral("finite prices"));
+                return std::nullopt;
+            }
+            s.date = *date;
+            return s;
+        });
 }
 
 QByteArray encodeHistory(const QList<PriceSnapshot>& snapshots) {

@@ -416,40 +416,47 @@ private slots:
         QCOMPARE(m_settings->value(NotificationService::alertsKey).toByteArray(), QByteArray("[]"));
     }
 
+    // A rejected list says where and why.
     void decodePriceAlerts_data() {
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("count");
-        QTest::newRow("empty") << QByteArray("[]") << true << 0;
+        QTest::addColumn<QString>("error"); // a pattern; empty when the list is accepted
+        QTest::newRow("empty") << QByteArray("[]") << 0 << QString();
         QTest::newRow("two, extra key") << QByteArray(R"([{"modelId":"a","threshold":1,"x":0},)"
                                                       R"({"threshold":2.5,"modelId":"b"}])")
-                                        << true << 2;
-        QTest::newRow("not JSON") << QByteArray("[{") << false << 0;
-        QTest::newRow("object") << QByteArray(R"({"modelId":"a","threshold":1})") << false << 0;
-        QTest::newRow("element not an object") << QByteArray("[1]") << false << 0;
-        QTest::newRow("threshold missing") << QByteArray(R"([{"modelId":"a"}])") << false << 0;
-        QTest::newRow("threshold a string")
-            << QByteArray(R"([{"modelId":"a","threshold":"1"}])") << false << 0;
-        QTest::newRow("threshold null")
-            << QByteArray(R"([{"modelId":"a","threshold":null}])") << false << 0;
-        QTest::newRow("id a number")
-            << QByteArray(R"([{"modelId":1,"threshold":1}])") << false << 0;
+                                        << 2 << QString();
+        QTest::newRow("not JSON") << QByteArray("[{") << 0 << "offset \\d+";
+        QTest::newRow("object") << QByteArray(R"({"modelId":"a","threshold":1})") << 0
+                                << "^alerts: expected an array$";
+        QTest::newRow("element not an object")
+            << QByteArray("[1]") << 0 << "^alerts\\[0\\]: expected an object$";
+        QTest::newRow("threshold missing") << QByteArray(R"([{"modelId":"a"}])") << 0
+                                           << "^alerts\\[0\\]\\.threshold: expected a number";
+        QTest::newRow("threshold a string") << QByteArray(R"([{"modelId":"a","threshold":"1"}])")
+                                            << 0 << "^alerts\\[0\\]\\.threshold: expected a number";
+        QTest::newRow("threshold null") << QByteArray(R"([{"modelId":"a","threshold":null}])") << 0
+                                        << "^alerts\\[0\\]\\.threshold: expected a number";
+        QTest::newRow("id a number") << QByteArray(R"([{"modelId":1,"threshold":1}])") << 0
+                                     << "^alerts\\[0\\]\\.modelId: expected a string";
         QTest::newRow("threshold out of range")
-            << QByteArray(R"([{"modelId":"a","threshold":1e999}])") << false << 0;
+            << QByteArray(R"([{"modelId":"a","threshold":1e999}])") << 0
+            << "offset \\d+: illegal number"; // the parser refuses it before we see it
         QTest::newRow("one bad among good")
-            << QByteArray(R"([{"modelId":"a","threshold":1},{"modelId":"b"}])") << false << 0;
+            << QByteArray(R"([{"modelId":"a","threshold":1},{"modelId":"b"}])") << 0
+            << "^alerts\\[1\\]\\.threshold: expected a number";
     }
 
     void decodePriceAlerts() {
         QFETCH(QByteArray, json);
-        QFETCH(bool, ok);
         QFETCH(int, count);
+        QFETCH(QString, error);
         const auto decoded = ::decodePriceAlerts(json);
-        QCOMPARE(decoded.ok(), ok);
-        if (ok)
+        QCOMPARE(decoded.ok(), error.isEmpty());
+        if (decoded.ok())
             QCOMPARE(decoded.value().size(), count);
         else
-            QVERIFY(!decoded.error().isEmpty());
+            QVERIFY2(decoded.error().contains(QRegularExpression(error)),
+                     qPrintable(decoded.error()));
     }
 
     void encodedAlertsDecodeToTheSameList() {
