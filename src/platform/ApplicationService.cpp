@@ -1,5 +1,6 @@
 #include "platform/ApplicationService.h"
 
+#include "platform/Activation.h"
 #include "platform/Logging.h"
 
 #include <QDBusAbstractAdaptor>
@@ -33,14 +34,13 @@ public:
 
 public slots:
     void Activate(const QVariantMap& platformData) {
-        Q_UNUSED(platformData);
+        useActivationToken(activationToken(platformData));
         later([service = m_service] { emit service->toggleRequested(); });
     }
 
     // The message comes last (QtDBus passes it) so that a refusal can answer with an error.
     void ActivateAction(const QString& actionName, const QVariantList& parameter,
                         const QVariantMap& platformData, const QDBusMessage& message) {
-        Q_UNUSED(platformData);
         if (!ApplicationService::actionNames().contains(actionName)) {
             refuse(message, QStringLiteral("Unknown action \"%1\"").arg(actionName));
             return;
@@ -49,6 +49,7 @@ public slots:
             refuse(message, QStringLiteral("The action \"%1\" takes no parameter").arg(actionName));
             return;
         }
+        useActivationToken(activationToken(platformData));
         later([service = m_service, actionName] { emit service->actionRequested(actionName); });
     }
 
@@ -125,7 +126,7 @@ bool ApplicationService::handOverToRunningInstance(QDBusConnection bus) {
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(),
                                                        QStringLiteral("Activate"));
-    call << QVariantMap();
+    call << platformDataWithOwnToken();
     call.setAutoStartService(false);
     const QDBusMessage reply = bus.call(call, QDBus::Block, handOverTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {

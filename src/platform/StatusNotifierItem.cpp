@@ -1,5 +1,6 @@
 #include "platform/StatusNotifierItem.h"
 
+#include "platform/Activation.h"
 #include "platform/DBusMenuExporter.h"
 #include "platform/Logging.h"
 #include "platform/StarIcon.h"
@@ -112,6 +113,8 @@ public slots:
         Q_UNUSED(delta);
         Q_UNUSED(orientation);
     }
+    // Newer panels send the click's activation token just before Activate.
+    void ProvideXdgActivationToken(const QString& token) { useActivationToken(token); }
     void XAyatanaSecondaryActivate(uint timestamp) {
         Q_UNUSED(timestamp);
         m_item->hostAyatanaSecondaryActivate();

@@ -1,3 +1,4 @@
+#include "platform/Activation.h"
 #include "platform/ApplicationService.h"
 #include "support/FakeWatcher.h"
 #include "support/TestEnv.h"
@@ -116,6 +117,8 @@ private slots:
         call << QVariantMap{{QStringLiteral("desktop-startup-id"), QStringLiteral("x")}};
         QCOMPARE(testenv::callAndWait(m_other, call).type(), QDBusMessage::ReplyMessage);
         QTRY_COMPARE(toggles.size(), 1);
+        // The launcher's token goes to the window shown next.
+        QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArray("x"));
 
         QDBusMessage open = QDBusMessage::createMethodCall(
             ApplicationService::serviceName(), ApplicationService::objectPath(),
@@ -125,6 +128,28 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(toggles.size(), 1);
         QCOMPARE(actions.size(), 0);
+    }
+
+    void activationTokenFromPlatformData_data() {
+        QTest::addColumn<QVariantMap>("data");
+        QTest::addColumn<QString>("token");
+        const QString token = QStringLiteral("activation-token");
+        const QString startupId = QStringLiteral("desktop-startup-id");
+        QTest::newRow("none") << QVariantMap() << QString();
+        QTest::newRow("token") << QVariantMap{{token, QStringLiteral("t1")}} << "t1";
+        QTest::newRow("startup id") << QVariantMap{{startupId, QStringLiteral("s1")}} << "s1";
+        QTest::newRow("both") << QVariantMap{{startupId, QStringLiteral("s1")},
+                                             {token, QStringLiteral("t1")}}
+                              << "t1";
+        QTest::newRow("empty token")
+            << QVariantMap{{token, QString()}, {startupId, QStringLiteral("s1")}} << "s1";
+        QTest::newRow("not a string") << QVariantMap{{token, 42}} << QString();
+    }
+
+    void activationTokenFromPlatformData() {
+        QFETCH(QVariantMap, data);
+        QFETCH(QString, token);
+        QCOMPARE(platform::activationToken(data), token);
     }
 
     void secondLaunchHandsOver() {

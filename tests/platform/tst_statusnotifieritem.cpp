@@ -327,6 +327,18 @@ private slots:
             QCOMPARE(fired.at(0).at(0).toPoint(), expectedPosition);
     }
 
+    // A panel's click token reaches the environment, where Qt looks for it when the popover
+    // asks for the focus.
+    void activationTokenFromThePanel() {
+        QVERIFY(m_watcher->start());
+        StatusNotifierItem item;
+        QVERIFY(m_watcher->waitForItems(1));
+        const QDBusMessage reply = m_watcher->callItem(QStringLiteral("ProvideXdgActivationToken"),
+                                                       {QStringLiteral("panel-token-1")});
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArray("panel-token-1"));
+    }
+
     // A slot may pop up a QMenu with exec(), a nested event loop, while the host waits for its
     // call to return: the item answers the host first.
     void aSlotMayRunANestedLoop() {
