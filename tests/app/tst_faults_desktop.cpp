@@ -133,11 +133,11 @@ private slots:
             QCOMPARE(priceOf(*delegate, gpt5), 2.875);
             QVERIFY(server.calls().isEmpty());
             QCOMPARE(notifications.alerts().size(), 1);
-            const auto stored = platform::settingsAt(platform::appSettings().fileName());
-            QVERIFY(stored->value(NotificationService::alertsKey).toString().contains(gpt5));
-            QVERIFY(stored->value(NotificationService::seenIdsKey)
-                        .toStringList()
-                        .contains(QStringLiteral("x/new")));
+            // On disk, not just in memory: the alert and the model seen meanwhile.
+            platform::appSettings().sync();
+            const QByteArray stored = readAll(platform::appSettings().fileName());
+            QVERIFY(stored.contains("modelId\\\":\\\"openai/gpt-5"));
+            QVERIFY(stored.contains("x/new"));
             const auto onDisk = history::decodeHistory(readAll(historyPath()));
             QVERIFY2(onDisk.ok(), qPrintable(onDisk.error()));
             QCOMPARE(onDisk.value(), PriceHistory::shared().snapshots());
