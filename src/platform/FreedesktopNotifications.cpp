@@ -26,6 +26,26 @@ QString escapeBodyMarkup(const QString& text) {
     return escaped;
 }
 
+namespace {
+
+// Calls a method of the bus itself; `answered` gets the reply (or the error) unless `context`
+// is gone by then.
+void askBus(const QDBusConnection& bus, const QString& method, const QVariantList& arguments,
+            QObject* context, std::function<void(const QDBusMessage&)> answered) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), method);
+    call.setArguments(arguments);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, answered = std::move(answered)] {
+                         watcher->deleteLater();
+                         answered(watcher->reply());
+                     });
+}
+
+} // namespace
+
 FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, QObject* parent)
     : DesktopNotifications(parent)
     , m_bus(bus)
@@ -166,17 +186,21 @@ void FreedesktopNotifications::queryAuthorization(QObject* context, Authorizatio
         QTimer::singleShot(0, owner, [done = std::move(done)] { done(Authorization::Denied); });
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    call << serviceName;
-    // Owned by the context, so that nothing is called once the context is gone.
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), owner);
-    connect(watcher, &QDBusPendingCallWatcher::finished, owner, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        const QDBusPendingReply<bool> reply = *watcher;
-        done(!reply.isError() && reply.value() ? Authorization::Authorized : Authorization::Denied);
-    });
+    // A running server, or one the bus starts on the first call: light notification daemons
+    // (mako, dunst) are usually started that way and are not running before the first notice.
+    askBus(m_bus, QStringLiteral("NameHasOwner"), {serviceName}, owner,
+           [bus = m_bus, owner, done](const QDBusMessage& reply) {
+               if (reply.arguments().value(0).toBool()) {
+                   done(Authorization::Authorized);
+                   return;
+               }
+               askBus(bus, QStringLiteral("ListActivatableNames"), {}, owner,
+                      [done](const QDBusMessage& names) {
+                          const bool activatable =
+                              names.arguments().value(0).toStringList().contains(serviceName);
+                          done(activatable ? Authorization::Authorized : Authorization::Denied);
+                      });
+           });
 }
 
 } // namespace platform

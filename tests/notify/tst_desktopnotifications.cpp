@@ -2,7 +2,12 @@
 #include "support/FakeNotificationServer.h"
 #include "support/TestEnv.h"
 
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using platform::DesktopNotifications;
@@ -17,6 +22,12 @@ DesktopNotifications::Authorization authorizationOf(FreedesktopNotifications& cl
     if (!QTest::qWaitFor([&] { return answer.has_value(); }))
         qFatal("no answer to the authorisation query");
     return *answer;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 // Counts the warnings of the notification code while it exists (and passes them on).
@@ -227,6 +238,47 @@ private slots:
                        QStringLiteral("B"));
         QTRY_COMPARE(m_server->calls().size(), 1);
         QCOMPARE(m_server->calls().at(0).body, QStringLiteral("B"));
+    }
+
+    // Light daemons (mako, dunst) are started by the bus on the first call rather than
+    // running from the start: such a server counts as there, and the first notice starts it.
+    void activatableServerCountsAsThere() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("services"))));
+        writeFile(dir.filePath(QStringLiteral("services/notifications.service")),
+                  "[D-BUS Service]\nName=org.freedesktop.Notifications\n"
+                  "Exec=/usr/bin/python3 -m dbusmock --template notification_daemon\n");
+        writeFile(dir.filePath(QStringLiteral("bus.conf")),
+                  "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                  "<servicedir>" +
+                      QFile::encodeName(dir.filePath(QStringLiteral("services"))) +
+                      "</servicedir><policy context=\"default\"><allow send_destination=\"*\"/>"
+                      "<allow own=\"*\"/><allow eavesdrop=\"true\"/></policy></busconfig>");
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--config-file=") + dir.filePath(QStringLiteral("bus.conf")),
+                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QVERIFY(daemon.waitForReadyRead(10000));
+        const QString address = QString::fromLocal8Bit(daemon.readLine().trimmed());
+        {
+            QDBusConnection bus =
+                QDBusConnection::connectToBus(address, QStringLiteral("with-activation"));
+            QVERIFY2(bus.isConnected(), qPrintable(bus.lastError().message()));
+            FreedesktopNotifications client(bus);
+            QVERIFY(!bus.interface()->isServiceRegistered(FreedesktopNotifications::serviceName));
+            QCOMPARE(authorizationOf(client), DesktopNotifications::Authorization::Authorized);
+
+            const WarningCounter warnings;
+            client.post(QStringLiteral("new-model-a"), QStringLiteral("New model available"),
+                        QStringLiteral("A"));
+            QTRY_VERIFY_WITH_TIMEOUT(client.serverId(QStringLiteral("new-model-a")) != 0, 20000);
+            QVERIFY(bus.interface()->isServiceRegistered(FreedesktopNotifications::serviceName));
+            QCOMPARE(warnings.count(), 0);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("with-activation"));
+        daemon.terminate();
+        QVERIFY(daemon.waitForFinished(5000));
     }
 
     void escapeBodyMarkup() {
