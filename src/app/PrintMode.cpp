@@ -1,9 +1,9 @@
 #include "app/PrintMode.h"
-#include "platform/Format.h"
 
 #include "app/StatusLabel.h"
 #include "catalogue/ModelStore.h"
 #include "config/ConfigStore.h"
+#include "platform/Format.h"
 #include "platform/Http.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"

@@ -1,4 +1,5 @@
 #include "app/StatusLabel.h"
+
 #include "platform/Format.h"
 
 namespace app {

@@ -1,4 +1,5 @@
 #include "notify/Notices.h"
+
 #include "platform/Format.h"
 
 namespace notices {

@@ -1,4 +1,5 @@
 #include "ui/CostCalculator.h"
+
 #include "platform/Format.h"
 
 #include <algorithm>

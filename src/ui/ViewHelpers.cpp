@@ -1,6 +1,6 @@
 #include "ui/ViewHelpers.h"
-#include "platform/Format.h"
 
+#include "platform/Format.h"
 #include "ui/CodeSnippet.h"
 #include "ui/FilterSort.h"
 #include "ui/ModelMaps.h"

@@ -1,4 +1,5 @@
 #include "ui/ViewText.h"
+
 #include "platform/Format.h"
 
 #include <QTextBoundaryFinder>
