@@ -238,6 +238,7 @@ TestCase {
         compare(view.expandedID, ids[2])
         keyClick(Qt.Key_Space)
         compare(view.expandedID, "")
+        settle(view) // the rows below move up as the details close
 
         // Down past the end of the list stays on its last row.
         for (let i = 0; i < ids.length + 2; ++i)
