@@ -43,11 +43,6 @@ QByteArray catalogue(const QString& gpt5Prompt, const QStringList& others = {}) 
     return builder.json();
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What the app logged at info level or above under its own categories.
 QStringList appLines(const FaultLog& log) {
     QStringList lines;
@@ -135,10 +130,10 @@ private slots:
             QCOMPARE(notifications.alerts().size(), 1);
             // On disk, not just in memory: the alert and the model seen meanwhile.
             platform::appSettings().sync();
-            const QByteArray stored = readAll(platform::appSettings().fileName());
+            const QByteArray stored = testenv::readFile(platform::appSettings().fileName());
             QVERIFY(stored.contains("modelId\\\":\\\"openai/gpt-5"));
             QVERIFY(stored.contains("x/new"));
-            const auto onDisk = history::decodeHistory(readAll(historyPath()));
+            const auto onDisk = history::decodeHistory(testenv::readFile(historyPath()));
             QVERIFY2(onDisk.ok(), qPrintable(onDisk.error()));
             QCOMPARE(onDisk.value(), PriceHistory::shared().snapshots());
             QCOMPARE(appLines(log), QStringList{QStringLiteral(
@@ -184,10 +179,10 @@ private slots:
                                 "comes back when the panel starts a new one"));
         QVERIFY(refreshWith(m_server, *delegate, catalogue(QStringLiteral("0.000005"))));
         QCOMPARE(delegate->statusItem()->label(), QStringLiteral("✦ GPT-5 $6"));
-        const QByteArray history = readAll(historyPath());
+        const QByteArray history = testenv::readFile(historyPath());
         QVERIFY(!history.isEmpty());
         platform::appSettings().sync();
-        const QByteArray settings = readAll(platform::appSettings().fileName());
+        const QByteArray settings = testenv::readFile(platform::appSettings().fileName());
 
         QVERIFY(watcher.start());
         QVERIFY(watcher.waitForItems(1));
@@ -195,9 +190,9 @@ private slots:
         QCOMPARE(label(), QStringLiteral("✦ GPT-5 $6"));
         QCOMPARE(delegate->modelStore().models().size(), 2);
         // The new panel changed nothing on disk.
-        QCOMPARE(readAll(historyPath()), history);
+        QCOMPARE(testenv::readFile(historyPath()), history);
         platform::appSettings().sync();
-        QCOMPARE(readAll(platform::appSettings().fileName()), settings);
+        QCOMPARE(testenv::readFile(platform::appSettings().fileName()), settings);
         QCOMPARE(appLines(log).size(), 1);
     }
 };

@@ -44,11 +44,6 @@ QList<CuratedModel> curated() {
             CuratedModel{QStringLiteral("b/two"), QStringLiteral("open"), 50, 80, {}, 2, 0}};
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestFaultsFiles : public QObject {
@@ -97,7 +92,7 @@ class TestFaultsFiles : public QObject {
     void verifyRefusedWrite(const FaultLog& log, const QByteArray& before, int snapshots,
                             const QStringList& files) {
         QCOMPARE(m_history->snapshots().size(), snapshots);
-        QCOMPARE(readAll(m_historyPath), before);
+        QCOMPARE(testenv::readFile(m_historyPath), before);
         QCOMPARE(dataFiles(), files);
         const QStringList warnings = log.warnings();
         QCOMPARE(warnings.size(), 1);
@@ -110,7 +105,7 @@ class TestFaultsFiles : public QObject {
     // Afterwards, with the disk back to normal, the next day's write saves all days.
     void verifyRecovery(int day, int snapshots) {
         fetchOnDay(day);
-        const auto onDisk = history::decodeHistory(readAll(m_historyPath));
+        const auto onDisk = history::decodeHistory(testenv::readFile(m_historyPath));
         QVERIFY2(onDisk.ok(), qPrintable(onDisk.error()));
         QCOMPARE(onDisk.value(), m_history->snapshots());
         QCOMPARE(onDisk.value().size(), snapshots);
@@ -141,7 +136,7 @@ private slots:
     void readOnlyDataDirectory() {
         launch();
         fetchOnDay(1);
-        const QByteArray day1 = readAll(m_historyPath);
+        const QByteArray day1 = testenv::readFile(m_historyPath);
         QVERIFY(!day1.isEmpty());
 
         {
@@ -156,7 +151,7 @@ private slots:
     void diskFullFileSizeLimit() {
         launch();
         fetchOnDay(1);
-        const QByteArray day1 = readAll(m_historyPath);
+        const QByteArray day1 = testenv::readFile(m_historyPath);
         {
             // Room for the first day's file, not for the second's.
             const FileSizeLimit nearlyFull(rlim_t(day1.size()) + 16);
@@ -173,7 +168,7 @@ private slots:
             QSKIP(qPrintable(why));
         launch();
         fetchOnDay(1);
-        const QByteArray day1 = readAll(m_historyPath);
+        const QByteArray day1 = testenv::readFile(m_historyPath);
         // The history takes one of the two pages; something else takes the other.
         QFile filler(m_dataDir + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly));
@@ -205,13 +200,14 @@ private slots:
         FaultLog log;
         fetchOnDay(1);
         QVERIFY(QFileInfo(m_historyPath).isFile());
-        const auto onDisk = history::decodeHistory(readAll(m_historyPath));
+        const auto onDisk = history::decodeHistory(testenv::readFile(m_historyPath));
         QVERIFY2(onDisk.ok(), qPrintable(onDisk.error()));
         QCOMPARE(onDisk.value().size(), 2);
         const QStringList files = dataFiles();
         QCOMPARE(files.size(), 2);
         QVERIFY(files.at(1).startsWith(QLatin1String("history.json.broken-")));
-        QCOMPARE(readAll(m_dataDir + QLatin1Char('/') + files.at(1) + QStringLiteral("/keep.txt")),
+        QCOMPARE(testenv::readFile(m_dataDir + QLatin1Char('/') + files.at(1) +
+                                   QStringLiteral("/keep.txt")),
                  QByteArray("precious"));
         const QStringList warnings = log.warnings();
         QCOMPARE(warnings.size(), 1);
@@ -232,7 +228,7 @@ private slots:
         FaultLog log;
         fetchOnDay(1);
         QCOMPARE(m_history->snapshots().size(), 2);
-        QCOMPARE(readAll(m_dataDir), QByteArray("not a directory"));
+        QCOMPARE(testenv::readFile(m_dataDir), QByteArray("not a directory"));
         QCOMPARE(log.warnings().size(), 1);
     }
 };

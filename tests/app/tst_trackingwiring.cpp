@@ -44,11 +44,6 @@ QList<CuratedModel> curated() {
     return {CuratedModel{QStringLiteral("a/one"), QStringLiteral("frontier"), 80, 50, {}, 1, 0}};
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 // A successful fetch reaches the price history and the notification service, through the real
@@ -154,7 +149,7 @@ private slots:
         // The next day is recorded.
         m_now = m_now.addDays(1);
         fetch(catalogue(1.5, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
-        QCOMPARE(history::decodeHistory(readAll(historyPath())).value().size(), 2);
+        QCOMPARE(history::decodeHistory(testenv::readFile(historyPath())).value().size(), 2);
     }
 
     void corruptHistoryIsMovedAsideByTheNextFetch() {
@@ -166,15 +161,15 @@ private slots:
         file.close();
 
         makeStores();
-        QCOMPARE(readAll(historyPath()), corrupt);
+        QCOMPARE(testenv::readFile(historyPath()), corrupt);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved it to")));
         fetch(catalogue(2.5));
 
         const QDir dir(QFileInfo(historyPath()).absolutePath());
         const QStringList aside = dir.entryList({QStringLiteral("history.json.broken-*")});
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(readAll(dir.filePath(aside.first())), corrupt);
-        QCOMPARE(history::decodeHistory(readAll(historyPath())).value().size(), 1);
+        QCOMPARE(testenv::readFile(dir.filePath(aside.first())), corrupt);
+        QCOMPARE(history::decodeHistory(testenv::readFile(historyPath())).value().size(), 1);
     }
 
     void failedFetchFeedsNothing() {

@@ -24,12 +24,6 @@ DesktopNotifications::Authorization authorizationOf(FreedesktopNotifications& cl
     return *answer;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // Counts the warnings of the notification code while it exists (and passes them on).
 class WarningCounter {
 public:
@@ -246,15 +240,16 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("services"))));
-        writeFile(dir.filePath(QStringLiteral("services/notifications.service")),
-                  "[D-BUS Service]\nName=org.freedesktop.Notifications\n"
-                  "Exec=/usr/bin/python3 -m dbusmock --template notification_daemon\n");
-        writeFile(dir.filePath(QStringLiteral("bus.conf")),
-                  "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                  "<servicedir>" +
-                      QFile::encodeName(dir.filePath(QStringLiteral("services"))) +
-                      "</servicedir><policy context=\"default\"><allow send_destination=\"*\"/>"
-                      "<allow own=\"*\"/><allow eavesdrop=\"true\"/></policy></busconfig>");
+        testenv::writeFile(dir.filePath(QStringLiteral("services/notifications.service")),
+                           "[D-BUS Service]\nName=org.freedesktop.Notifications\n"
+                           "Exec=/usr/bin/python3 -m dbusmock --template notification_daemon\n");
+        testenv::writeFile(
+            dir.filePath(QStringLiteral("bus.conf")),
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<servicedir>" +
+                QFile::encodeName(dir.filePath(QStringLiteral("services"))) +
+                "</servicedir><policy context=\"default\"><allow send_destination=\"*\"/>"
+                "<allow own=\"*\"/><allow eavesdrop=\"true\"/></policy></busconfig>");
         QProcess daemon;
         daemon.start(QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--config-file=") + dir.filePath(QStringLiteral("bus.conf")),

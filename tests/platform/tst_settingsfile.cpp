@@ -16,11 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString files(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden).join(QStringLiteral(", "));
 }
@@ -57,7 +52,7 @@ private slots:
         settings.setValue(QStringLiteral("seen"), manyIds(ids, QStringLiteral("old")));
         settings.setValue(QStringLiteral("interval"), 30);
         QVERIFY(settings.save());
-        const QByteArray before = readAll(path);
+        const QByteArray before = testenv::readFile(path);
 
         const QStringList grown = manyIds(ids * 2, QStringLiteral("new"));
         {
@@ -66,7 +61,7 @@ private slots:
             settings.setValue(QStringLiteral("seen"), grown);
             settings.setValue(QStringLiteral("interval"), 15);
             QCoreApplication::processEvents(); // Qt writes changes from the event loop
-            QCOMPARE(readAll(path), before);
+            QCOMPARE(testenv::readFile(path), before);
             QCOMPARE(files(dir), QStringLiteral("Pricelark.conf"));
             QCOMPARE(log.warnings().size(), 1);
             QVERIFY2(
@@ -78,12 +73,12 @@ private slots:
             // Later changes wait for the retry instead of failing again at once.
             settings.setValue(QStringLiteral("theme"), true);
             QCoreApplication::processEvents();
-            QCOMPARE(readAll(path), before);
+            QCOMPARE(testenv::readFile(path), before);
             QCOMPARE(log.warnings().size(), 1);
         }
 
         // With room again the retry writes everything.
-        QTRY_VERIFY(readAll(path) != before);
+        QTRY_VERIFY(testenv::readFile(path) != before);
         // Read through a copy: Qt shares one in-memory copy among the objects of one path.
         const QString copy = m_root.filePath(QStringLiteral("copy.conf"));
         QFile::remove(copy);

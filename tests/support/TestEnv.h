@@ -15,6 +15,11 @@ void isolate();
 QString fixturePath(const QString& name);
 QByteArray fixture(const QString& name);
 
+// The whole file, or nothing when it cannot be read.
+QByteArray readFile(const QString& path);
+// Writes `bytes` to `path`, making its folder if needed; a test cannot go on when it fails.
+void writeFile(const QString& path, const QByteArray& bytes);
+
 } // namespace testenv
 
 // QTEST_GUILESS_MAIN with the isolated environment.

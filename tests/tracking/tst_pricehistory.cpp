@@ -41,18 +41,6 @@ PriceSnapshot snapshot(const QString& id, const char* date, double blended) {
     return PriceSnapshot{id, at(date), blended, blended, blended};
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 QStringList brokenCopies(const QString& path) {
     const QFileInfo info(path);
     return info.dir().entryList({info.fileName() + QStringLiteral(".broken-*")},
@@ -148,14 +136,14 @@ private slots:
         if (!sameDay)
             QCOMPARE(all.last().inputPrice, 7.0);
         // What is on disk is what is in memory.
-        QCOMPARE(history::decodeHistory(readAll(path())).value(), all);
+        QCOMPARE(history::decodeHistory(testenv::readFile(path())).value(), all);
     }
 
     void dateWrittenAsLocalMidnightInUtc() {
         useZone("Europe/Berlin");
         m_now = at("2026-03-02T10:00:00Z");
         open()->record({model(QStringLiteral("a/one"), 1, 2)});
-        const QByteArray bytes = readAll(path());
+        const QByteArray bytes = testenv::readFile(path());
         QCOMPARE(bytes, QByteArray(R"([{"blendedPrice":1.25,"date":"2026-03-01T23:00:00Z",)"
                                    R"("inputPrice":1,"modelId":"a/one","outputPrice":2}])"));
     }
@@ -180,7 +168,7 @@ private slots:
         QCOMPARE(history->snapshots().last().modelId, QStringLiteral("c/new"));
         QCOMPARE(changed.size(), 2);
         QCOMPARE(history->property("count").toInt(), 2);
-        QCOMPARE(history::decodeHistory(readAll(path())).value().size(), 2);
+        QCOMPARE(history::decodeHistory(testenv::readFile(path())).value().size(), 2);
     }
 
     void writesOnlyWhenSomethingWasAdded() {
@@ -198,7 +186,7 @@ private slots:
 
         m_now = m_now.addDays(1);
         history->record(models);
-        QCOMPARE(history::decodeHistory(readAll(path())).value().size(), 2);
+        QCOMPARE(history::decodeHistory(testenv::readFile(path())).value().size(), 2);
         QCOMPARE(changed.size(), 2);
     }
 
@@ -206,14 +194,14 @@ private slots:
         const QList<PriceSnapshot> stored{
             snapshot(QStringLiteral("a/one"), "2026-02-27T00:00:00Z", 1),
             snapshot(QStringLiteral("a/one"), "2026-02-28T00:00:00Z", 2)};
-        writeFile(path(), history::encodeHistory(stored));
+        testenv::writeFile(path(), history::encodeHistory(stored));
         auto history = open();
         QCOMPARE(history->snapshots(), stored);
         // A later change of the file is not read.
-        writeFile(path(), "[]");
+        testenv::writeFile(path(), "[]");
         QCOMPARE(history->snapshots(), stored);
         history->record({model(QStringLiteral("a/one"), 3, 3)});
-        QCOMPARE(history::decodeHistory(readAll(path())).value().size(), 3);
+        QCOMPARE(history::decodeHistory(testenv::readFile(path())).value().size(), 3);
     }
 
     void retention_data() {
@@ -255,13 +243,13 @@ private slots:
         QFETCH(bool, kept);
         useZone(zone.constData());
         const QString old = QStringLiteral("old/model");
-        writeFile(path(), history::encodeHistory({PriceSnapshot{old, date, 1, 1, 1}}));
+        testenv::writeFile(path(), history::encodeHistory({PriceSnapshot{old, date, 1, 1, 1}}));
         m_now = now;
         auto history = open();
         QCOMPARE(history->snapshots().size(), 1); // nothing is dropped at loading
         history->record({model(QStringLiteral("a/one"), 1, 1)});
         QCOMPARE(history->snapshots().first().modelId == old, kept);
-        QCOMPARE(history::decodeHistory(readAll(path())).value().size(), kept ? 2 : 1);
+        QCOMPARE(history::decodeHistory(testenv::readFile(path())).value().size(), kept ? 2 : 1);
     }
 
     void recentBoundary_data() {
@@ -295,7 +283,7 @@ private slots:
         QFETCH(bool, included);
         useZone(zone.constData());
         const QString id = QStringLiteral("a/one");
-        writeFile(path(), history::encodeHistory({PriceSnapshot{id, date, 1, 1, 1}}));
+        testenv::writeFile(path(), history::encodeHistory({PriceSnapshot{id, date, 1, 1, 1}}));
         m_now = now;
         auto history = open();
         QCOMPARE(history->recent(id, 30).size(), included ? 1 : 0);
@@ -304,14 +292,14 @@ private slots:
     void recentFiltersAndOrders() {
         m_now = at("2026-03-10T12:00:00Z");
         const QString id = QStringLiteral("a/one");
-        writeFile(path(), history::encodeHistory({
-                              snapshot(id, "2026-03-09T00:00:00Z", 3),
-                              snapshot(QStringLiteral("A/ONE"), "2026-03-08T00:00:00Z", 9),
-                              snapshot(id, "2026-03-07T00:00:00Z", 1),
-                              snapshot(QStringLiteral("b/two"), "2026-03-07T00:00:00Z", 9),
-                              snapshot(id, "2026-03-08T00:00:00Z", 2),
-                              snapshot(id, "2026-01-01T00:00:00Z", 0.5),
-                          }));
+        testenv::writeFile(path(), history::encodeHistory({
+                                       snapshot(id, "2026-03-09T00:00:00Z", 3),
+                                       snapshot(QStringLiteral("A/ONE"), "2026-03-08T00:00:00Z", 9),
+                                       snapshot(id, "2026-03-07T00:00:00Z", 1),
+                                       snapshot(QStringLiteral("b/two"), "2026-03-07T00:00:00Z", 9),
+                                       snapshot(id, "2026-03-08T00:00:00Z", 2),
+                                       snapshot(id, "2026-01-01T00:00:00Z", 0.5),
+                                   }));
         auto history = open();
         QCOMPARE(history->recentPrices(id, 30), (QVariantList{1.0, 2.0, 3.0}));
         QCOMPARE(history->recentPrices(id, 2), (QVariantList{2.0, 3.0}));
@@ -374,12 +362,12 @@ private slots:
 
     void brokenFileIsKeptAside() {
         QFETCH(QByteArray, content);
-        writeFile(path(), content);
+        testenv::writeFile(path(), content);
         useZone("UTC");
         m_now = at("2026-12-12T13:05:00Z");
         auto history = open();
         QCOMPARE(history->count(), 0);
-        QCOMPARE(readAll(path()), content); // loading alone touches nothing
+        QCOMPARE(testenv::readFile(path()), content); // loading alone touches nothing
 
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral(
@@ -389,40 +377,41 @@ private slots:
         history->record({model(QStringLiteral("a/one"), 1, 1)});
         QCOMPARE(brokenCopies(path()),
                  QStringList{QStringLiteral("history.json.broken-20261212T130500")});
-        QCOMPARE(readAll(path() + QStringLiteral(".broken-20261212T130500")), content);
-        QCOMPARE(history::decodeHistory(readAll(path())).value(), history->snapshots());
+        QCOMPARE(testenv::readFile(path() + QStringLiteral(".broken-20261212T130500")), content);
+        QCOMPARE(history::decodeHistory(testenv::readFile(path())).value(), history->snapshots());
         QCOMPARE(history->count(), 1);
     }
 
     void brokenCopiesDoNotOverwriteEachOther() {
         m_now = at("2026-12-12T13:05:00Z");
-        writeFile(path() + QStringLiteral(".broken-20261212T130500"), "first");
-        writeFile(path(), "second");
+        testenv::writeFile(path() + QStringLiteral(".broken-20261212T130500"), "first");
+        testenv::writeFile(path(), "second");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved it to")));
         open()->record({model(QStringLiteral("a/one"), 1, 1)});
-        QCOMPARE(readAll(path() + QStringLiteral(".broken-20261212T130500")), QByteArray("first"));
-        QCOMPARE(readAll(path() + QStringLiteral(".broken-20261212T130500-2")),
+        QCOMPARE(testenv::readFile(path() + QStringLiteral(".broken-20261212T130500")),
+                 QByteArray("first"));
+        QCOMPARE(testenv::readFile(path() + QStringLiteral(".broken-20261212T130500-2")),
                  QByteArray("second"));
     }
 
     void directoryAtThePath() {
         QVERIFY(QDir().mkpath(path()));
-        writeFile(path() + QStringLiteral("/keep.txt"), "mine");
+        testenv::writeFile(path() + QStringLiteral("/keep.txt"), "mine");
         m_now = at("2026-12-12T13:05:00Z");
         auto history = open();
         QCOMPARE(history->count(), 0);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("it is a directory.*moved it to")));
         history->record({model(QStringLiteral("a/one"), 1, 1)});
-        QCOMPARE(readAll(path() + QStringLiteral(".broken-20261212T130500/keep.txt")),
+        QCOMPARE(testenv::readFile(path() + QStringLiteral(".broken-20261212T130500/keep.txt")),
                  QByteArray("mine"));
-        QCOMPARE(history::decodeHistory(readAll(path())).value().size(), 1);
+        QCOMPARE(history::decodeHistory(testenv::readFile(path())).value().size(), 1);
     }
 
     void unreadableFileIsKeptAside() {
         if (geteuid() == 0)
             QSKIP("root reads every file");
-        writeFile(path(), "[]");
+        testenv::writeFile(path(), "[]");
         QFile::setPermissions(path(), QFileDevice::WriteOwner);
         auto history = open();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved it to")));
@@ -443,10 +432,10 @@ private slots:
             history::encodeHistory({snapshot(QStringLiteral("a/one"), "2026-02-28T00:00:00Z", 1)});
         QString historyPath = path();
         if (how == QLatin1String("parent is a file")) {
-            writeFile(m_dir->filePath(QStringLiteral("blocker")), "x");
+            testenv::writeFile(m_dir->filePath(QStringLiteral("blocker")), "x");
             historyPath = m_dir->filePath(QStringLiteral("blocker/history.json"));
         } else {
-            writeFile(path(), before);
+            testenv::writeFile(path(), before);
         }
         PriceHistory history(historyPath, clock());
         QSignalSpy changed(&history, &PriceHistory::snapshotsChanged);
@@ -482,7 +471,7 @@ private slots:
         QCOMPARE(history.recent(QStringLiteral("p/model-7"), 30).size(), 1);
         if (how != QLatin1String("parent is a file")) {
             // The old file is whole and alone: no half-written file, no temporary left over.
-            QCOMPARE(readAll(path()), before);
+            QCOMPARE(testenv::readFile(path()), before);
             QCOMPARE(QDir(dir.filePath()).entryList(QDir::Files | QDir::Hidden),
                      QStringList{QStringLiteral("history.json")});
         }
