@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,8 +104,10 @@ bool endsLiteral(QChar c) {
     return c == u'"' || c == u'\n' || c == u'\r';
 }
 
-// The inside of a Python "..." literal.
-Literal readPython(const QString& s) {
+// The inside of a one-line "..." literal: every character stands for itself except a
+// backslash, whose escape `escape(letter, s, i, out)` reads (advancing `i` past anything after
+// the letter) into `out`, or refuses. Backslash and both quotes escape themselves everywhere.
+template <typename Escape> Literal readLiteral(const QString& s, Escape escape) {
     QString out;
     for (qsizetype i = 0; i < s.size();) {
         const QChar c = s[i++];
@@ -117,162 +120,86 @@ Literal readPython(const QString& s) {
         if (i >= s.size())
             return std::nullopt;
         const QChar e = s[i++];
-        switch (e.unicode()) {
-        case '\\':
-        case '"':
-        case '\'':
+        if (e == u'\\' || e == u'"' || e == u'\'')
             out += e;
-            break;
-        case 'n':
-            out += u'\n';
-            break;
-        case 'r':
-            out += u'\r';
-            break;
-        case 't':
-            out += u'\t';
-            break;
-        case 'a':
-            out += QChar(7);
-            break;
-        case 'b':
-            out += QChar(8);
-            break;
-        case 'f':
-            out += QChar(12);
-            break;
-        case 'v':
-            out += QChar(11);
-            break;
-        case 'x':
-            if (!appendCodePoint(out, readHex(s, i, 2), true))
-                return std::nullopt;
-            break;
-        case 'u':
-            if (!appendCodePoint(out, readHex(s, i, 4), true))
-                return std::nullopt;
-            break;
-        case 'U':
-            if (!appendCodePoint(out, readHex(s, i, 8), true))
-                return std::nullopt;
-            break;
-        default:
-            if (e >= u'0' && e <= u'7') {
-                int value = e.unicode() - '0';
-                for (int n = 0; n < 2 && i < s.size() && s[i] >= u'0' && s[i] <= u'7'; ++n)
-                    value = value * 8 + (s[i++].unicode() - '0');
-                out += QChar(char16_t(value));
-                break;
-            }
-            return std::nullopt; // anything else is not an escape the generator may use
-        }
+        else if (!escape(e, s, i, out))
+            return std::nullopt;
     }
     return out;
 }
 
+// The one-letter escapes of the C family that `letters` allows, such as "nrt".
+bool controlEscape(QChar e, QStringView letters, QString& out) {
+    static const QHash<QChar, QChar> meaning{
+        {u'n', u'\n'},    {u'r', u'\r'},     {u't', u'\t'},     {u'a', QChar(7)},
+        {u'b', QChar(8)}, {u'f', QChar(12)}, {u'v', QChar(11)},
+    };
+    if (!letters.contains(e) || !meaning.contains(e))
+        return false;
+    out += meaning.value(e);
+    return true;
+}
+
+// The inside of a Python "..." literal.
+Literal readPython(const QString& s) {
+    return readLiteral(s, [](QChar e, const QString& s, qsizetype& i, QString& out) {
+        if (controlEscape(e, u"nrtabfv", out))
+            return true;
+        switch (e.unicode()) {
+        case 'x':
+            return appendCodePoint(out, readHex(s, i, 2), true);
+        case 'u':
+            return appendCodePoint(out, readHex(s, i, 4), true);
+        case 'U':
+            return appendCodePoint(out, readHex(s, i, 8), true);
+        default:
+            break;
+        }
+        if (e < u'0' || e > u'7')
+            return false; // anything else is not an escape the generator may use
+        int value = e.unicode() - '0';
+        for (int n = 0; n < 2 && i < s.size() && s[i] >= u'0' && s[i] <= u'7'; ++n)
+            value = value * 8 + (s[i++].unicode() - '0');
+        out += QChar(char16_t(value));
+        return true;
+    });
+}
+
 // The inside of a TypeScript (JavaScript) "..." literal, strict mode.
 Literal readTypeScript(const QString& s) {
-    QString out;
-    for (qsizetype i = 0; i < s.size();) {
-        const QChar c = s[i++];
-        if (endsLiteral(c))
-            return std::nullopt;
-        if (c != u'\\') {
-            out += c;
-            continue;
-        }
-        if (i >= s.size())
-            return std::nullopt;
-        const QChar e = s[i++];
+    return readLiteral(s, [](QChar e, const QString& s, qsizetype& i, QString& out) {
+        if (controlEscape(e, u"nrtbfv", out))
+            return true;
         switch (e.unicode()) {
-        case '\\':
-        case '"':
-        case '\'':
-            out += e;
-            break;
-        case 'n':
-            out += u'\n';
-            break;
-        case 'r':
-            out += u'\r';
-            break;
-        case 't':
-            out += u'\t';
-            break;
-        case 'b':
-            out += QChar(8);
-            break;
-        case 'f':
-            out += QChar(12);
-            break;
-        case 'v':
-            out += QChar(11);
-            break;
         case '0':
             if (i < s.size() && s[i].isDigit())
-                return std::nullopt; // a legacy octal escape, an error in strict mode
+                return false; // a legacy octal escape, an error in strict mode
             out += QChar(0);
-            break;
+            return true;
         case 'x':
-            if (!appendCodePoint(out, readHex(s, i, 2), true))
-                return std::nullopt;
-            break;
+            return appendCodePoint(out, readHex(s, i, 2), true);
         case 'u': {
-            const qint64 cp =
-                (i < s.size() && s[i] == u'{') ? readBracedHex(s, i, 6) : readHex(s, i, 4);
-            if (!appendCodePoint(out, cp, true))
-                return std::nullopt;
-            break;
+            const bool braced = i < s.size() && s[i] == u'{';
+            return appendCodePoint(out, braced ? readBracedHex(s, i, 6) : readHex(s, i, 4), true);
         }
         default:
-            return std::nullopt;
+            return false;
         }
-    }
-    return out;
+    });
 }
 
 // The inside of a Swift "..." literal. `\(` would start an interpolation, so it is an error
 // here like every other escape Swift does not know.
 Literal readSwift(const QString& s) {
-    QString out;
-    for (qsizetype i = 0; i < s.size();) {
-        const QChar c = s[i++];
-        if (endsLiteral(c))
-            return std::nullopt;
-        if (c != u'\\') {
-            out += c;
-            continue;
-        }
-        if (i >= s.size())
-            return std::nullopt;
-        const QChar e = s[i++];
-        switch (e.unicode()) {
-        case '\\':
-        case '"':
-        case '\'':
-            out += e;
-            break;
-        case 'n':
-            out += u'\n';
-            break;
-        case 'r':
-            out += u'\r';
-            break;
-        case 't':
-            out += u'\t';
-            break;
-        case '0':
+    return readLiteral(s, [](QChar e, const QString& s, qsizetype& i, QString& out) {
+        if (controlEscape(e, u"nrt", out))
+            return true;
+        if (e == u'0') {
             out += QChar(0);
-            break;
-        case 'u':
-            if (!appendCodePoint(out, readBracedHex(s, i, 8), false))
-                return std::nullopt;
-            break;
-        default:
-            return std::nullopt;
+            return true;
         }
-    }
-    return out;
+        return e == u'u' && appendCodePoint(out, readBracedHex(s, i, 8), false);
+    });
 }
 
 // Undoes the shell's quoting of one word made of '...' runs and \' escapes, the only forms
