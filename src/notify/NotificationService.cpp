@@ -114,7 +114,8 @@ void NotificationService::observeCatalog(const QStringList& ids,
                                          const QHash<QString, QString>& names) {
     // Without a seen list this is the first look at the catalogue: it only records what
     // exists. Models that appear while notices are not allowed are recorded and never told.
-    if (const std::optional<QStringList> seen = storedSeenIds(); seen && isAuthorized()) {
+    const std::optional<QStringList> seen = storedSeenIds();
+    if (seen && isAuthorized()) {
         QSet<QString> known(seen->begin(), seen->end());
         QStringList fresh;
         for (const QString& id : ids) {
@@ -127,7 +128,9 @@ void NotificationService::observeCatalog(const QStringList& ids,
         for (const notices::Notice& notice : notices::newModelNotices(fresh, names))
             post(notice);
     }
-    m_settings.setValue(seenIdsKey, ids);
+    // Unchanged most of the time; writing it anyway would rewrite the settings file each fetch.
+    if (seen != ids)
+        m_settings.setValue(seenIdsKey, ids);
 }
 
 void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
