@@ -21,4 +21,15 @@ QString autostartDirectory() {
            QStringLiteral("/autostart");
 }
 
+QString cacheDirectory() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/Pricelark");
+}
+
+QString catalogueCachePath() {
+    return cacheDirectory() + QStringLiteral("/catalogue.json");
+}
+
 } // namespace platform

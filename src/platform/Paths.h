@@ -13,4 +13,11 @@ QString historyFilePath();
 // ~/.config/autostart
 QString autostartDirectory();
 
+// $XDG_CACHE_HOME/Pricelark (~/.cache/Pricelark), or the temporary directory's Pricelark folder
+// when there is no cache location.
+QString cacheDirectory();
+
+// $XDG_CACHE_HOME/Pricelark/catalogue.json: the last catalogue that decoded.
+QString catalogueCachePath();
+
 } // namespace platform
