@@ -31,6 +31,12 @@ QString StandInStatusItem::label() const {
     return m_item->label();
 }
 
+void StandInStatusItem::toolTipDetailChanged() {
+    m_item->setToolTipDetail(toolTipDetail());
+    if (m_fallback)
+        m_fallback->setToolTipDetail(toolTipDetail());
+}
+
 void StandInStatusItem::setMenuProvider(MenuProvider provider) {
     if (m_fallback)
         m_fallback->setMenuProvider(provider);

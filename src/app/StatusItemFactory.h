@@ -49,6 +49,9 @@ public:
     // Null without the tray icon.
     TrayIconFallback* fallback() const { return m_fallback; }
 
+protected:
+    void toolTipDetailChanged() override;
+
 private:
     void relay(platform::StatusItem* source);
     void updateStandIn();

@@ -17,7 +17,12 @@ TrayIconFallback::~TrayIconFallback() = default;
 
 void TrayIconFallback::setLabel(const QString& text) {
     m_label = text;
-    m_tray->setToolTip(text);
+    updateToolTip();
+}
+
+void TrayIconFallback::updateToolTip() {
+    const QString detail = toolTipDetail();
+    m_tray->setToolTip(detail.isEmpty() ? m_label : m_label + QLatin1Char('\n') + detail);
 }
 
 void TrayIconFallback::setVisible(bool visible) {

@@ -29,8 +29,12 @@ public:
 
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
+protected:
+    void toolTipDetailChanged() override { updateToolTip(); }
+
 private:
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    void updateToolTip();
 
     QSystemTrayIcon* m_tray;
     QString m_label;

@@ -34,6 +34,15 @@ public:
     // The label text beside the icon (or the tool tip, where hosts show no label).
     virtual void setLabel(const QString& text) = 0;
     virtual QString label() const = 0;
+    // A second line under the label in the item's tool tip (how old the data is when it may no
+    // longer be current); empty for none.
+    void setToolTipDetail(const QString& text) {
+        if (text == m_toolTipDetail)
+            return;
+        m_toolTipDetail = text;
+        toolTipDetailChanged();
+    }
+    QString toolTipDetail() const { return m_toolTipDetail; }
     // Asked afresh each time a menu is about to be shown.
     virtual void setMenuProvider(MenuProvider provider) = 0;
 
@@ -44,6 +53,13 @@ signals:
     void contextMenuRequested(QPoint position);
     // An entry of the exported menu was chosen in the host's own menu.
     void menuTriggered(const QString& id);
+
+protected:
+    // Shows the new toolTipDetail() where the host can see it.
+    virtual void toolTipDetailChanged() {}
+
+private:
+    QString m_toolTipDetail;
 };
 
 } // namespace platform

@@ -181,6 +181,10 @@ void StatusNotifierItem::setLabel(const QString& text) {
     if (text == m_label)
         return;
     m_label = text;
+    announceTextChange();
+}
+
+void StatusNotifierItem::announceTextChange() {
     emit m_adaptor->NewTitle();
     emit m_adaptor->NewToolTip();
     emit m_adaptor->XAyatanaNewLabel(m_label, m_label);
@@ -205,7 +209,7 @@ void StatusNotifierItem::setMenuProvider(MenuProvider provider) {
 }
 
 SniToolTip StatusNotifierItem::toolTip() const {
-    return SniToolTip{{}, {}, m_label, {}};
+    return SniToolTip{{}, {}, m_label, toolTipDetail()};
 }
 
 void StatusNotifierItem::registerWithWatcher() {

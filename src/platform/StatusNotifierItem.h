@@ -20,7 +20,7 @@ class StatusNotifierItemAdaptor;
 // with org.kde.StatusNotifierWatcher. A watcher that starts later, or restarts, is told again:
 // the item registers whenever the watcher name gets a new owner. The label goes into
 // XAyatanaLabel (hosts that draw a label beside the icon), Title and the tool tip's title (hosts
-// that draw none).
+// that draw none); the tool tip's description carries the detail line.
 class StatusNotifierItem : public StatusItem {
     Q_OBJECT
 public:
@@ -60,6 +60,9 @@ public:
 signals:
     void registeredChanged(bool registered);
 
+protected:
+    void toolTipDetailChanged() override { announceTextChange(); }
+
 private:
     friend class StatusNotifierItemAdaptor;
     // Calls from the host, through the adaptor.
@@ -73,6 +76,8 @@ private:
     void setRegistered(bool registered);
     QPoint rememberPosition(int x, int y);
     void emitLater(void (StatusItem::*signal)(QPoint), QPoint position);
+    // Tells hosts that the label or the tool tip changed.
+    void announceTextChange();
 
     QDBusConnection m_bus;
     StatusNotifierItemAdaptor* m_adaptor = nullptr;

@@ -153,17 +153,24 @@ private slots:
         QCOMPARE(readWithQDBusInterface(property), expected);
     }
 
-    void toolTipCarriesTheLabel() {
+    void toolTipCarriesTheLabelAndTheDetail() {
         StatusNotifierItem item;
         item.setLabel(label);
-        const QVariant value = readWithQDBusInterface(QStringLiteral("ToolTip"));
-        QVERIFY(value.isValid());
-        const platform::SniToolTip toolTip =
-            value.metaType() == QMetaType::fromType<platform::SniToolTip>()
-                ? value.value<platform::SniToolTip>()
-                : qdbus_cast<platform::SniToolTip>(value.value<QDBusArgument>());
-        QCOMPARE(toolTip.title, label);
-        QCOMPARE(toolTip.description, QString());
+        const auto readToolTip = [this] {
+            const QVariant value = readWithQDBusInterface(QStringLiteral("ToolTip"));
+            return value.metaType() == QMetaType::fromType<platform::SniToolTip>()
+                       ? value.value<platform::SniToolTip>()
+                       : qdbus_cast<platform::SniToolTip>(value.value<QDBusArgument>());
+        };
+        QCOMPARE(readToolTip().title, label);
+        QCOMPARE(readToolTip().description, QString());
+
+        const QString detail = QStringLiteral("Data from 3 h ago: the catalogue cannot be reached");
+        item.setToolTipDetail(detail);
+        QCOMPARE(readToolTip().title, label);
+        QCOMPARE(readToolTip().description, detail);
+        item.setToolTipDetail(QString());
+        QCOMPARE(readToolTip().description, QString());
     }
 
     void introspectionListsTheInterface() {
@@ -280,6 +287,14 @@ private slots:
         item.setLabel(QStringLiteral("✦"));
         QTRY_COMPARE(recorder.labels.size(), 2);
         QCOMPARE(recorder.labels.last(), (QStringList{QStringLiteral("✦"), QStringLiteral("✦")}));
+        QTRY_COMPARE(recorder.changedProperties.size(), 2);
+
+        // A new tool tip detail is announced the same way; GLib hosts only read it again after
+        // PropertiesChanged.
+        item.setToolTipDetail(QStringLiteral("Data from 2 h ago"));
+        QTRY_COMPARE(recorder.changedProperties.size(), 3);
+        QTRY_COMPARE(recorder.names.count(QStringLiteral("NewToolTip")), 3);
+        QVERIFY(recorder.changedProperties.last().contains(QStringLiteral("ToolTip")));
     }
 
     void hostCalls_data() {
