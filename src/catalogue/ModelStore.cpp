@@ -25,26 +25,27 @@ void ModelStore::refresh(std::function<void()> completion) {
     options.maxBodyBytes = maxBodyBytes;
     m_http.send(m_url, options, this,
                 [this, sequence, completion = std::move(completion)](const auto& result) {
-                    // The status code is not looked at: an error page fails as a document.
-                    if (result.failed())
-                        finish(sequence, nullptr, result.transportError);
-                    else
-                        finish(sequence, &result.body, QString());
+                    finish(sequence, result);
                     setInFlight(m_inFlight - 1);
                     if (completion)
                         completion();
                 });
 }
 
-void ModelStore::finish(quint64 sequence, const QByteArray* body, const QString& error) {
+void ModelStore::finish(quint64 sequence, const platform::HttpResult& result) {
     // Data from a fetch that began before the one already on show is older than it.
     const bool stale = sequence < m_published;
-    QString why = error;
+    QString why = result.transportError;
     std::optional<QList<ORModel>> catalogue;
-    if (body) {
-        auto decoded = decodeCatalogue(*body);
+    if (!result.failed()) {
+        // The body decides, whatever the status: a catalogue behind a 400 is still one. When
+        // it does not decode, the status leads the reason, so that a 429 or a 503 does not
+        // read as a malformed document.
+        auto decoded = decodeCatalogue(result.body);
         if (decoded)
             catalogue = std::move(decoded).value();
+        else if (result.hasUnsuccessfulStatus())
+            why = QStringLiteral("HTTP %1: %2").arg(result.status).arg(decoded.error());
         else
             why = decoded.error();
     }

@@ -16,7 +16,8 @@
 
 namespace platform {
 class HttpClient;
-}
+struct HttpResult;
+} // namespace platform
 
 // What a successful fetch hands to whoever tracks the catalogue over time (price history,
 // notifications). Published before the hand-over.
@@ -82,7 +83,7 @@ signals:
     void isLoadingChanged();
 
 private:
-    void finish(quint64 sequence, const QByteArray* body, const QString& error);
+    void finish(quint64 sequence, const platform::HttpResult& result);
     void publish(QList<AIModel> models, QList<AIModel> newModels, const QList<ORModel>& catalogue);
     void setInFlight(int count);
 

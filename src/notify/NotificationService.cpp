@@ -9,8 +9,10 @@
 #include <QSettings>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 QVariantMap toVariantMap(const PriceAlert& alert) {
@@ -99,19 +101,25 @@ QVariantList NotificationService::alertMaps() const {
 
 std::optional<QStringList> NotificationService::storedSeenIds() const {
     const QVariant stored = m_settings.value(seenIdsKey);
+    QStringList ids;
     if (stored.typeId() == QMetaType::QStringList)
-        return stored.toStringList();
-    // The INI store reads a list of one back as a plain string, and an empty list as an
-    // invalid value under a key that exists.
-    if (stored.typeId() == QMetaType::QString)
-        return QStringList{stored.toString()};
-    if (!stored.isValid() && m_settings.contains(seenIdsKey))
-        return QStringList();
-    return std::nullopt;
+        ids = stored.toStringList();
+    // The INI store reads a list of one back as a plain string.
+    else if (stored.typeId() == QMetaType::QString)
+        ids = QStringList{stored.toString()};
+    // An empty list knows of no model, so every model would be news: it can only come from an
+    // empty catalogue answer stored by an earlier version, and counts as no list.
+    if (ids.isEmpty())
+        return std::nullopt;
+    return ids;
 }
 
 void NotificationService::observeCatalog(const QStringList& ids,
                                          const QHash<QString, QString>& names) {
+    // A catalogue without entries (a server having a bad moment) says nothing about which
+    // models exist; recording it would make the next full answer announce every model.
+    if (ids.isEmpty())
+        return;
     // Without a seen list this is the first look at the catalogue: it only records what
     // exists. Models that appear while notices are not allowed are recorded and never told.
     const std::optional<QStringList> seen = storedSeenIds();
@@ -135,8 +143,6 @@ void NotificationService::observeCatalog(const QStringList& ids,
 
 void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
                                            const QList<AIModel>& previousModels) {
-    if (!isAuthorized())
-        return;
     // One price per id: should the previous list repeat an id, its first entry counts, as
     // for the current list.
     QHash<QString, double> priorPrices;
@@ -144,16 +150,31 @@ void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
         if (!priorPrices.contains(model.id))
             priorPrices.insert(model.id, model.blendedPrice);
     }
-    for (const PriceAlert& alert : m_alerts) {
+    bool toldChanged = false;
+    for (PriceAlert& alert : m_alerts) {
         const auto current =
             std::find_if(currentModels.begin(), currentModels.end(),
                          [&](const AIModel& model) { return model.id == alert.modelId; });
         if (current == currentModels.end())
             continue;
+        // Back above the threshold: the next drop is news again. Noted also while notices
+        // are not allowed, so that a drop told before does not silence the next one.
+        if (current->blendedPrice > alert.threshold) {
+            toldChanged |= std::exchange(alert.notified, false);
+            continue;
+        }
+        if (alert.notified || !isAuthorized())
+            continue;
         const double prior = priorPrices.value(alert.modelId, std::numeric_limits<double>::max());
-        if (notices::alertFires(current->blendedPrice, prior, alert.threshold))
+        if (notices::alertFires(current->blendedPrice, prior, alert.threshold)) {
             post(notices::priceDropNotice(*current, alert));
+            alert.notified = true;
+            toldChanged = true;
+        }
     }
+    // Not a change the views show (alerts() lists no such flag to them): stored, not announced.
+    if (toldChanged)
+        storeAlerts();
 }
 
 void NotificationService::post(const notices::Notice& notice) {

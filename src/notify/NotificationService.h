@@ -66,10 +66,12 @@ public:
     // After each successful catalogue fetch: `ids` is every catalogue id in catalogue order,
     // `names` the catalogue name of each. Announces ids not seen in the previous catalogue
     // (nothing on the very first observation, which only records what exists), then
-    // remembers `ids` as seen.
+    // remembers `ids` as seen. An empty catalogue changes nothing.
     void observeCatalog(const QStringList& ids, const QHash<QString, QString>& names);
     // After observeCatalog: announces each alert whose model is now at or below its threshold
-    // (and not free) while it was above it, or not listed, in `previousModels`.
+    // (and not free) while it was above it, or not listed, in `previousModels`, unless that
+    // drop was announced already (in this run or an earlier one): an alert is told once,
+    // until a fetch shows its model above the threshold again, or the alert is set anew.
     void checkPriceAlerts(const QList<AIModel>& currentModels,
                           const QList<AIModel>& previousModels);
 

@@ -9,6 +9,7 @@
 namespace {
 const QString modelIdKey = QStringLiteral("modelId");
 const QString thresholdKey = QStringLiteral("threshold");
+const QString notifiedKey = QStringLiteral("notified");
 } // namespace
 
 platform::Decoded<QList<PriceAlert>> decodePriceAlerts(const QByteArray& json) {
@@ -26,13 +27,18 @@ platform::Decoded<QList<PriceAlert>> decodePriceAlerts(const QByteArray& json) {
                             QStringLiteral("a finite number"));
                 return std::nullopt;
             }
+            alert.notified = object.value(notifiedKey) == QJsonValue(true);
             return alert;
         });
 }
 
 QByteArray encodePriceAlerts(const QList<PriceAlert>& alerts) {
     QJsonArray array;
-    for (const PriceAlert& alert : alerts)
-        array.append(QJsonObject{{modelIdKey, alert.modelId}, {thresholdKey, alert.threshold}});
+    for (const PriceAlert& alert : alerts) {
+        QJsonObject object{{modelIdKey, alert.modelId}, {thresholdKey, alert.threshold}};
+        if (alert.notified)
+            object.insert(notifiedKey, true);
+        array.append(object);
+    }
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }

@@ -1,11 +1,16 @@
 #include "platform/Http.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <memory>
 
 namespace platform {
 
@@ -22,44 +27,102 @@ HttpClient& HttpClient::shared() {
 
 namespace {
 
+// Redirects to follow before the last redirect answer is taken as the answer itself.
+constexpr int maxRedirects = 10;
+
+// One call of send(), across the redirects it follows.
+struct Exchange {
+    HttpOptions options;
+    QDeadlineTimer deadline;
+    int redirectsLeft = maxRedirects;
+    bool hasContext = false;
+    QPointer<QObject> context;
+    HttpCallback done;
+};
+
 QString timeoutText(std::chrono::milliseconds timeout) {
     const auto seconds = std::chrono::duration<double>(timeout).count();
     return QStringLiteral("The request timed out after %1 s.").arg(seconds);
 }
 
-// HTTP error statuses (404, 500...) are answers, not transport failures: the caller looks at
-// the status. Everything else (refused, reset, truncated, protocol errors) is a failure.
-bool isStatusError(QNetworkReply::NetworkError error) {
-    return (error >= QNetworkReply::ContentAccessDenied &&
+// Qt reports an HTTP error status as a reply error as well: 404 as ContentNotFoundError, 400
+// and 418 as ProtocolInvalidOperationError, 401 and 407 as authentication errors, 5xx as
+// server errors. Such a reply is a whole answer, body included. Any other error means the
+// exchange broke off (refused, reset, cut short mid-body), even after a status line arrived.
+bool isStatusVerdict(QNetworkReply::NetworkError error) {
+    return error == QNetworkReply::ProtocolInvalidOperationError ||
+           error == QNetworkReply::AuthenticationRequiredError ||
+           error == QNetworkReply::ProxyAuthenticationRequiredError ||
+           (error >= QNetworkReply::ContentAccessDenied &&
             error <= QNetworkReply::UnknownContentError) ||
            (error >= QNetworkReply::InternalServerError &&
             error <= QNetworkReply::UnknownServerError);
 }
 
-} // namespace
+// Where a redirect answer sends the request, when it is one to follow: a 301, 302, 303, 307
+// or 308 whose Location names an http or https address, without stepping down from https to
+// http. Any other answer, a redirect without a usable Location among them, is the answer.
+std::optional<QUrl> redirectTarget(const QNetworkReply& reply) {
+    static constexpr std::array redirects{301, 302, 303, 307, 308};
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.error() != QNetworkReply::NoError ||
+        std::find(redirects.begin(), redirects.end(), status) == redirects.end())
+        return std::nullopt;
+    const QByteArray location = reply.rawHeader("Location");
+    if (location.isEmpty())
+        return std::nullopt;
+    const QUrl target = reply.url().resolved(QUrl::fromEncoded(location));
+    const auto https = QLatin1String("https");
+    const bool web = target.scheme() == QLatin1String("http") || target.scheme() == https;
+    const bool downgrade = reply.url().scheme() == https && target.scheme() != https;
+    if (!target.isValid() || target.host().isEmpty() || !web || downgrade)
+        return std::nullopt;
+    return target;
+}
 
-void HttpClient::send(const QUrl& url, const HttpOptions& options, QObject* context,
-                      HttpCallback done) {
+// `abortReason` is why the exchange was cut short by us, if it was.
+HttpResult resultOf(QNetworkReply& reply, const QString& abortReason) {
+    HttpResult result;
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.isHttp = status.isValid();
+    result.status = status.toInt();
+    const bool answered = reply.error() == QNetworkReply::NoError ||
+                          (result.isHttp && isStatusVerdict(reply.error()));
+    if (!abortReason.isEmpty())
+        result.transportError = abortReason;
+    else if (!answered)
+        result.transportError = reply.errorString();
+    else
+        result.body = reply.readAll();
+    return result;
+}
+
+void start(QNetworkAccessManager& manager, const QUrl& url,
+           const std::shared_ptr<Exchange>& exchange) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Qt would drop the body of a redirect it cannot follow (no Location, say); redirects are
+    // followed here instead, so that such an answer keeps its body.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::ManualRedirectPolicy);
 
-    QNetworkReply* reply = options.head ? m_manager->head(request) : m_manager->get(request);
+    const HttpOptions& options = exchange->options;
+    QNetworkReply* reply = options.head ? manager.head(request) : manager.get(request);
 
-    // Our own timer rather than setTransferTimeout(): it bounds the whole exchange, so a
-    // server that trickles a byte now and then cannot keep a request alive forever, and it
-    // lets us tell a time-out apart from other cancellations.
+    // Our own timer rather than setTransferTimeout(): it bounds the whole exchange, redirects
+    // included, so a server that trickles a byte now and then cannot keep a request alive
+    // forever, and it lets us tell a time-out apart from other cancellations.
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     auto why = std::make_shared<QString>();
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, why, options] {
-        *why = timeoutText(options.timeout);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, why, timeout = options.timeout] {
+        *why = timeoutText(timeout);
         reply->abort();
     });
-    timer->start(options.timeout);
+    timer->start(
+        std::chrono::ceil<std::chrono::milliseconds>(exchange->deadline.remainingTimeAsDuration()));
 
     if (options.maxBodyBytes > 0) {
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -72,27 +135,32 @@ void HttpClient::send(const QUrl& url, const HttpOptions& options, QObject* cont
                          });
     }
 
-    QPointer<QObject> guard(context);
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, why, guard, hasContext = context != nullptr, done = std::move(done)] {
-                         reply->deleteLater();
-                         if (hasContext && !guard)
-                             return;
-                         HttpResult result;
-                         const QVariant status =
-                             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                         result.isHttp = status.isValid();
-                         result.status = status.toInt();
-                         if (!why->isEmpty()) {
-                             result.transportError = *why;
-                         } else if (reply->error() != QNetworkReply::NoError &&
-                                    !(result.isHttp && isStatusError(reply->error()))) {
-                             result.transportError = reply->errorString();
-                         } else {
-                             result.body = reply->readAll();
-                         }
-                         done(result);
-                     });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, why, exchange] {
+        reply->deleteLater();
+        if (exchange->hasContext && !exchange->context)
+            return;
+        if (why->isEmpty() && exchange->redirectsLeft > 0) {
+            if (const std::optional<QUrl> target = redirectTarget(*reply)) {
+                --exchange->redirectsLeft;
+                start(*reply->manager(), *target, exchange);
+                return;
+            }
+        }
+        exchange->done(resultOf(*reply, *why));
+    });
+}
+
+} // namespace
+
+void HttpClient::send(const QUrl& url, const HttpOptions& options, QObject* context,
+                      HttpCallback done) {
+    auto exchange = std::make_shared<Exchange>();
+    exchange->options = options;
+    exchange->deadline = QDeadlineTimer(options.timeout);
+    exchange->hasContext = context != nullptr;
+    exchange->context = context;
+    exchange->done = std::move(done);
+    start(*m_manager, url, exchange);
 }
 
 } // namespace platform

@@ -12,9 +12,10 @@ class QNetworkAccessManager;
 
 namespace platform {
 
-// What came back from one request. `transportError` is set when no answer arrived at all
-// (refused, reset, time-out, body too large); otherwise `status` holds the HTTP status code,
-// or 0 when the answer is not HTTP (a file:// or qrc: read).
+// What came back from one request. `transportError` is set when no whole answer arrived
+// (refused, reset, cut short, time-out, body too large). Otherwise `body` holds the answer,
+// whatever its status: any HTTP response is an answer, a 404 or a 503 as much as a 200, and
+// `status` holds its code, or 0 when the answer is not HTTP (a file:// or qrc: read).
 struct HttpResult {
     QString transportError;
     int status = 0;
@@ -24,6 +25,10 @@ struct HttpResult {
     bool failed() const { return !transportError.isEmpty(); }
     // A good answer: HTTP 200, or a successful local read of a file:// or qrc: address.
     bool ok() const { return !failed() && (isHttp ? status == 200 : true); }
+    // An HTTP answer outside 2xx: a redirect not followed, a client or a server error.
+    bool hasUnsuccessfulStatus() const {
+        return !failed() && isHttp && (status < 200 || status > 299);
+    }
 };
 
 struct HttpOptions {
@@ -37,6 +42,8 @@ using HttpCallback = std::function<void(const HttpResult&)>;
 
 // The app's one HTTP client: a thin layer over a QNetworkAccessManager on the main thread.
 // Requests bypass the local cache (always a fresh answer) and carry no extra headers.
+// Redirects to http(s) addresses are followed (never from https down to http); a redirect
+// that is not followed is itself the answer, with its body.
 class HttpClient {
 public:
     explicit HttpClient(QNetworkAccessManager* manager);

@@ -171,6 +171,51 @@ private slots:
         QVERIFY2(r.err.startsWith("pricelark: cannot load the catalogue from "), r.err.constData());
     }
 
+    // The body decides, whatever the status; when it does not decode, a status outside 2xx
+    // leads the reason, so that a busy or missing server does not read as a broken document.
+    void answersByStatus_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("reason"); // empty: the list is printed
+        const QByteArray catalogue = testenv::fixture(QStringLiteral("2026-08-19.json"));
+        const QByteArray page = "<html><body>Bad request</body></html>";
+        QTest::newRow("400 with a catalogue") << 400 << catalogue << QByteArray();
+        QTest::newRow("503 with a catalogue") << 503 << catalogue << QByteArray();
+        QTest::newRow("400 with an HTML page")
+            << 400 << page
+            << QByteArray("HTTP 400: The catalogue is not valid JSON at offset 1: illegal value.");
+        QTest::newRow("404 with a text")
+            << 404 << QByteArray("Not Found")
+            << QByteArray("HTTP 404: The catalogue is not valid JSON at offset 1: illegal value.");
+        QTest::newRow("429 with a JSON error")
+            << 429 << QByteArray(R"({"error":{"code":429}})")
+            << QByteArray("HTTP 429: The catalogue is invalid: data: expected an array.");
+        QTest::newRow("200 with an HTML page")
+            << 200 << page
+            << QByteArray("The catalogue is not valid JSON at offset 1: illegal value.");
+    }
+
+    void answersByStatus() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, reason);
+        m_server.setResponse("/api/v1/models", status, body);
+        const QString url = m_server.url("/api/v1/models").toString();
+        const Run r = run({QStringLiteral("--print"), QStringLiteral("--catalogue-url"), url,
+                           QStringLiteral("--config-url"), deadConfig()});
+        if (reason.isEmpty()) {
+            QCOMPARE(r.exitCode, 0);
+            QVERIFY2(r.err.isEmpty(), r.err.constData());
+            QCOMPARE(r.out.split('\n').first(), QByteArray("✦ GPT-5 $3"));
+            QVERIFY(r.out.contains("Claude Opus 4.1"));
+        } else {
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY(r.out.isEmpty());
+            QCOMPARE(r.err, "pricelark: cannot load the catalogue from " + url.toUtf8() + ": " +
+                                reason + '\n');
+        }
+    }
+
     void unreachableCatalogue() {
         const Run r = run({QStringLiteral("--print"), QStringLiteral("--catalogue-url"),
                            QStringLiteral("http://127.0.0.1:1/api/v1/models"),

@@ -152,6 +152,26 @@ private slots:
         QCOMPARE(history::decodeHistory(testenv::readFile(historyPath())).value().size(), 2);
     }
 
+    // A catalogue answer without entries (a server having a bad moment) is no reason to
+    // announce every model, or a drop told already, once the full catalogue is back.
+    void emptyCatalogueBetweenTwoFullOnesTellsNothing() {
+        makeStores();
+        m_notifications->setAlert(QStringLiteral("a/one"), 2.0);
+        fetch(catalogue(1.5, {QStringLiteral("n/first")}));
+        QTRY_COMPARE(summaries(), QStringList{QStringLiteral("One dropped below threshold")});
+
+        fetch(R"({"data":[]})");
+        QVERIFY(m_store->models().isEmpty());
+        fetch(catalogue(1.5, {QStringLiteral("n/first")}));
+        // One new model then marks the end: notices arrive in the order they were sent, so
+        // anything the fetch before had told would be listed before it.
+        fetch(catalogue(1.5, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
+        QTRY_COMPARE(m_notificationServer->calls().size(), 2);
+        QCOMPARE(summaries(), (QStringList{QStringLiteral("One dropped below threshold"),
+                                           QStringLiteral("New model available")}));
+        QCOMPARE(m_notificationServer->calls().last().body, QStringLiteral("New: second"));
+    }
+
     void corruptHistoryIsMovedAsideByTheNextFetch() {
         const QByteArray corrupt = "[{\"modelId\": \"a/one\", \"date\": ";
         QDir().mkpath(QFileInfo(historyPath()).absolutePath());

@@ -72,7 +72,7 @@ void faultTable() {
     QTest::addColumn<QString>("catalogueError");
     QTest::addColumn<QString>("configError");
     const QString timedOut = QStringLiteral("^The request timed out after 1.5 s.$");
-    const QString invalid = QStringLiteral("^The catalogue is invalid: data: expected an array.$");
+    const QString invalid = QStringLiteral("The catalogue is invalid: data: expected an array.$");
     const QString notJson =
         QStringLiteral("^The catalogue is not valid JSON at offset \\d+: .+\\.$");
     QTest::newRow("connection refused") << "refused"
@@ -84,9 +84,9 @@ void faultTable() {
                                     << "closed"
                                     << "closed";
     QTest::newRow("500 with a JSON body")
-        << "500 with a JSON body" << invalid << "^config http 500$";
+        << "500 with a JSON body" << QStringLiteral("^HTTP 500: ") + invalid << "^config http 500$";
     QTest::newRow("404 with a JSON body")
-        << "404 with a JSON body" << invalid << "^config http 404$";
+        << "404 with a JSON body" << QStringLiteral("^HTTP 404: ") + invalid << "^config http 404$";
     QTest::newRow("200 HTML page") << "200 HTML page" << notJson
                                    << "^The configuration is not valid JSON at offset \\d+: .+\\.$";
     QTest::newRow("30 MB body") << "30 MB body"

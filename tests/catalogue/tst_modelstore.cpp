@@ -1,3 +1,4 @@
+#include "catalogue/CatalogueWire.h"
 #include "catalogue/ModelStore.h"
 #include "platform/Http.h"
 #include "support/CatalogueBuilder.h"
@@ -104,8 +105,7 @@ private slots:
         QCOMPARE(m_store->models()[0].blendedPrice, 2.0);
     }
 
-    // The status code is not looked at: a good document behind a 404 still decodes, and an
-    // error page fails as a document.
+    // An error page fails as a document.
     void failuresKeepTheLists_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -144,10 +144,35 @@ private slots:
         QVERIFY(!m_store->lastError());
     }
 
-    void statusCodeIsNotExamined() {
-        m_server->setResponse("/api/v1/models", 404, catalogueV1());
+    // The body decides, whatever the status: a catalogue behind a 400 is published. When the
+    // body does not decode, a status outside 2xx leads the reason.
+    void answersByStatus_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("lead");
+        QTest::newRow("200") << 200 << QString();
+        for (const int status : {301, 400, 401, 404, 407, 418, 429, 500, 503})
+            QTest::newRow(qPrintable(QString::number(status)))
+                << status << QStringLiteral("HTTP %1: ").arg(status);
+    }
+
+    void answersByStatus() {
+        QFETCH(int, status);
+        QFETCH(QString, lead);
+        m_server->setResponse("/api/v1/models", status, catalogueV1());
         refreshAndWait();
+        QVERIFY2(!m_store->lastError(), qPrintable(m_store->lastErrorText()));
         QCOMPARE(m_store->models().size(), 2);
+        QCOMPARE(m_updates.size(), 1);
+
+        const QByteArray page = "<html><body>Too many requests</body></html>";
+        const QString why = lead + decodeCatalogue(page).error();
+        QVERIFY(why.contains(QLatin1String("not valid JSON")));
+        m_server->setResponse("/api/v1/models", status, page);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Fetch error: ") + why));
+        refreshAndWait();
+        QCOMPARE(m_store->lastErrorText(), why);
+        QCOMPARE(m_store->models().size(), 2);
+        QCOMPARE(m_updates.size(), 1);
     }
 
     void completionRunsAfterFailure() {

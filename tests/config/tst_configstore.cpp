@@ -85,12 +85,16 @@ private slots:
         QVERIFY(!restarted->lastError());
     }
 
+    // Each failure is followed by a 200 with a valid document, which is taken.
     void failuresKeepEverything_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
-        QTest::newRow("500 with a valid body") << 500 << otherConfig() << "config http 500";
-        QTest::newRow("404") << 404 << QByteArray("{}") << "config http 404";
+        // Only a 200 brings a new document: any other answer is refused with its status, even
+        // with a valid document as its body, whatever Qt makes of that status.
+        for (const int status : {301, 400, 401, 404, 407, 418, 429, 500, 503})
+            QTest::newRow(qPrintable(QStringLiteral("%1 with a valid body").arg(status)))
+                << status << otherConfig() << QStringLiteral("config http %1").arg(status);
         QTest::newRow("no curated_models")
             << 200 << otherConfig().replace("\"curated_models\"", "\"curated\"")
             << "The configuration is invalid: curated_models: expected an array.";

@@ -213,7 +213,8 @@ private slots:
         QTest::addColumn<QVariant>("stored"); // invalid: key absent
         QTest::addColumn<int>("announced");
         QTest::newRow("absent") << QVariant() << 0;
-        QTest::newRow("empty list") << QVariant(QStringList()) << 2;
+        // What an earlier version stored after an empty catalogue: it knows of no model.
+        QTest::newRow("empty list") << QVariant(QStringList()) << 0;
         QTest::newRow("one id") << QVariant(QStringList{QStringLiteral("a/x")}) << 1;
         QTest::newRow("two ids") << QVariant(
                                         QStringList{QStringLiteral("a/x"), QStringLiteral("b/y")})
@@ -239,6 +240,25 @@ private slots:
         auto next = makeService();
         next->observeCatalog(catalogue + QStringList{QStringLiteral("c/z")}, {});
         QCOMPARE(m_desktop.posted.size(), announced + 1);
+    }
+
+    // An answer without entries says nothing about which models exist: the next full answer
+    // is compared with the catalogue seen before it, in this run or the next.
+    void emptyCatalogueKeepsTheSeenList() {
+        auto service = makeService();
+        const QStringList catalogue = ids(5);
+        service->observeCatalog(catalogue, {});
+        service->observeCatalog({}, {});
+        QCOMPARE(m_settings->value(NotificationService::seenIdsKey).toStringList(), catalogue);
+        service->observeCatalog(catalogue, {});
+        QVERIFY(m_desktop.posted.isEmpty());
+
+        service->observeCatalog({}, {});
+        reopenSettings();
+        auto next = makeService();
+        next->observeCatalog(catalogue + QStringList{QStringLiteral("c/z")}, {});
+        QCOMPARE(m_desktop.posted.size(), 1);
+        QCOMPARE(m_desktop.posted.first().identifier, QStringLiteral("new-model-c/z"));
     }
 
     void notAuthorisedRecordsButTellsNothing() {
@@ -354,6 +374,115 @@ private slots:
         QCOMPARE(service->alerts().size(), 3);
     }
 
+    // A drop is told once: not again after a launch (when no earlier price is known), nor when
+    // the model comes back after missing from a fetch; only once a fetch has shown the price
+    // above the threshold, or the alert has been set anew. Steps: "set <threshold>",
+    // "fetch <price>" ("fetch -": the model is not listed), "restart", "deny", "allow".
+    void dropIsToldOnce_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("told");
+        const auto steps = [](const char* text) {
+            return QString::fromLatin1(text).split(QLatin1Char(';'));
+        };
+        QTest::newRow("not again at the next launches")
+            << steps("set 2;fetch 1.5;restart;fetch 1.5;restart;fetch 1.6;fetch 1.5") << 1;
+        QTest::newRow("a rise above re-arms it, across a restart")
+            << steps("set 2;fetch 1.5;fetch 2.5;restart;fetch 1.5") << 2;
+        QTest::newRow("a rise within the run") << steps("set 2;fetch 1.5;fetch 2.01;fetch 2") << 2;
+        QTest::newRow("exactly at the threshold does not re-arm")
+            << steps("set 2;fetch 1.5;fetch 2;restart;fetch 1.5") << 1;
+        QTest::newRow("free does not re-arm")
+            << steps("set 2;fetch 1.5;fetch 0;restart;fetch 1.5") << 1;
+        QTest::newRow("back after missing") << steps("set 2;fetch 1.5;fetch -;fetch 1.5") << 1;
+        QTest::newRow("missing across a restart")
+            << steps("set 2;fetch 1.5;restart;fetch -;fetch 1.5") << 1;
+        QTest::newRow("set anew") << steps("set 2;fetch 1.5;set 2;restart;fetch 1.5") << 2;
+        QTest::newRow("set anew, told after a launch")
+            << steps("set 2;fetch 1.5;set 1.8;fetch 1.5;restart;fetch 1.5") << 2;
+        QTest::newRow("a rise while notices are denied re-arms it")
+            << steps("set 2;fetch 1.5;deny;fetch 2.5;allow;fetch 1.5") << 2;
+        QTest::newRow("a drop while denied is told at a launch with permission")
+            << steps("deny;set 2;fetch 2.5;fetch 1.5;allow;restart;fetch 1.5;restart;fetch 1.5")
+            << 1;
+    }
+
+    void dropIsToldOnce() {
+        QFETCH(QStringList, steps);
+        QFETCH(int, told);
+        const QString id = QStringLiteral("a/x");
+        auto service = makeService();
+        QList<AIModel> previous;
+        for (const QString& step : steps) {
+            const QString argument = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("set "))) {
+                service->setAlert(id, argument.toDouble());
+            } else if (step.startsWith(QLatin1String("fetch "))) {
+                QList<AIModel> current{model(QStringLiteral("other/m"), 1.0)};
+                if (argument != QLatin1String("-"))
+                    current.append(model(id, argument.toDouble()));
+                service->checkPriceAlerts(current, previous);
+                previous = current;
+            } else if (step == QLatin1String("restart")) {
+                service.reset();
+                reopenSettings();
+                service = makeService();
+                previous.clear();
+            } else {
+                m_desktop.answer = step == QLatin1String("deny") ? Authorization::Denied
+                                                                 : Authorization::Authorized;
+                m_desktop.serverChanged();
+                QTRY_COMPARE(service->permission(), m_desktop.answer);
+            }
+        }
+        QCOMPARE(m_desktop.posted.size(), told);
+        for (const Notice& n : m_desktop.posted)
+            QCOMPARE(n.identifier, QStringLiteral("price-alert-a/x"));
+    }
+
+    // The flag is stored with the alert only while it is set: a list with no drop told is
+    // written as it always was.
+    void toldDropIsStoredWithTheAlert() {
+        auto service = makeService();
+        const QString id = QStringLiteral("a/x");
+        service->setAlert(id, 2.0);
+        QSignalSpy changed(service.get(), &NotificationService::alertsChanged);
+        service->checkPriceAlerts({model(id, 1.5)}, {});
+        QCOMPARE(m_settings->value(NotificationService::alertsKey).toByteArray(),
+                 QByteArray(R"([{"modelId":"a/x","notified":true,"threshold":2}])"));
+        QCOMPARE(service->alerts(), (QList<PriceAlert>{{id, 2.0, true}}));
+        service->checkPriceAlerts({model(id, 2.5)}, {model(id, 1.5)});
+        QCOMPARE(m_settings->value(NotificationService::alertsKey).toByteArray(),
+                 QByteArray(R"([{"modelId":"a/x","threshold":2}])"));
+        QCOMPARE(changed.size(), 0); // nothing the views show changed
+    }
+
+    // Lists stored before the flag existed load as they did; any "notified" but true (an
+    // unknown key to them) leaves the drop untold.
+    void storedToldFlag_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("notified");
+        QTest::newRow("absent") << QByteArray(R"([{"modelId":"a","threshold":1}])") << false;
+        QTest::newRow("true") << QByteArray(R"([{"modelId":"a","threshold":1,"notified":true}])")
+                              << true;
+        QTest::newRow("false") << QByteArray(R"([{"notified":false,"modelId":"a","threshold":1}])")
+                               << false;
+        QTest::newRow("a string") << QByteArray(
+                                         R"([{"modelId":"a","threshold":1,"notified":"true"}])")
+                                  << false;
+        QTest::newRow("a number") << QByteArray(R"([{"modelId":"a","threshold":1,"notified":1}])")
+                                  << false;
+        QTest::newRow("null") << QByteArray(R"([{"modelId":"a","threshold":1,"notified":null}])")
+                              << false;
+    }
+
+    void storedToldFlag() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, notified);
+        const auto decoded = ::decodePriceAlerts(json);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error()));
+        QCOMPARE(decoded.value(), (QList<PriceAlert>{{QStringLiteral("a"), 1.0, notified}}));
+    }
+
     void repeatedPreviousIdCountsItsFirstEntry() {
         auto service = makeService();
         const QString id = QStringLiteral("a/x");
@@ -461,7 +590,7 @@ private slots:
 
     void encodedAlertsDecodeToTheSameList() {
         const QList<PriceAlert> alerts{{QStringLiteral("a/\"x\""), 0.1},
-                                       {QStringLiteral("b/y"), 1e-9},
+                                       {QStringLiteral("b/y"), 1e-9, true},
                                        {QStringLiteral("c/z"), 12345.678}};
         const auto decoded = ::decodePriceAlerts(encodePriceAlerts(alerts));
         QVERIFY(decoded.ok());

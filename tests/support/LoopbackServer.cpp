@@ -15,10 +15,18 @@ void LoopbackServer::setResponse(const QByteArray& path, const Response& respons
 }
 
 void LoopbackServer::setResponse(const QByteArray& path, int status, const QByteArray& body) {
+    setResponse(path, statusAnswer(status, body));
+}
+
+LoopbackServer::Response LoopbackServer::statusAnswer(int status, const QByteArray& body) {
     Response r;
     r.status = status;
     r.body = body;
-    setResponse(path, r);
+    if (status == 401)
+        r.headers.emplaceBack("WWW-Authenticate", R"(Basic realm="models")");
+    if (status == 407)
+        r.headers.emplaceBack("Proxy-Authenticate", R"(Basic realm="proxy")");
+    return r;
 }
 
 void LoopbackServer::queueResponses(const QByteArray& path, const QList<Response>& responses) {
@@ -85,6 +93,8 @@ void LoopbackServer::answer(QTcpSocket* socket, const Request& request) {
         QByteArray head_ = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         head_ += "Content-Type: " + response.contentType + "\r\n";
         head_ += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        for (const auto& [name, value] : response.headers)
+            head_ += name + ": " + value + "\r\n";
         head_ += "Connection: close\r\n\r\n";
         guard->write(head_);
         if (head) {

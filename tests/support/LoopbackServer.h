@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <utility>
+
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests: serves canned answers per path and records
 // every request it gets. Answers can be delayed, cut short or dropped.
 class LoopbackServer : public QObject {
@@ -20,6 +22,7 @@ public:
         bool drop = false;         // close the connection without answering
         qint64 truncateAt = -1;    // send only this many body bytes, then close
         bool stallMidBody = false; // send half the body, then keep the connection open, silent
+        QList<std::pair<QByteArray, QByteArray>> headers; // more headers: Location, ...
     };
 
     struct Request {
@@ -30,9 +33,13 @@ public:
 
     explicit LoopbackServer(QObject* parent = nullptr);
 
+    // An answer with `status` and `body`, as a real server sends it: a 401 and a 407 carry
+    // their authentication challenge (which the client leaves unanswered).
+    static Response statusAnswer(int status, const QByteArray& body);
+
     // Answer for `path` (every later request to it, until changed).
     void setResponse(const QByteArray& path, const Response& response);
-    void setResponse(const QByteArray& path, int status, const QByteArray& body);
+    void setResponse(const QByteArray& path, int status, const QByteArray& body); // statusAnswer
     // Queue answers for `path`: each request takes the next, the last one then stays.
     void queueResponses(const QByteArray& path, const QList<Response>& responses);
 

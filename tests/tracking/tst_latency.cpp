@@ -64,18 +64,19 @@ private slots:
     void outcome_data() {
         QTest::addColumn<LoopbackServer::Response>("response");
         QTest::addColumn<bool>("answered");
-        const auto status = [](int code) {
-            LoopbackServer::Response r;
-            r.status = code;
-            r.body = "{}";
-            return r;
-        };
+        const auto status = [](int code) { return LoopbackServer::statusAnswer(code, "{}"); };
         LoopbackServer::Response dropped;
         dropped.drop = true;
         LoopbackServer::Response slow = status(200);
         slow.delayMs = 3000; // well past the tracker's 300 ms time-out
+        // Any answer below 500 shows the endpoint up, whatever Qt makes of the status.
         QTest::newRow("200") << status(200) << true;
+        QTest::newRow("301 without Location") << status(301) << true;
+        QTest::newRow("400") << status(400) << true;
+        QTest::newRow("401") << status(401) << true;
         QTest::newRow("404") << status(404) << true;
+        QTest::newRow("407") << status(407) << true;
+        QTest::newRow("418") << status(418) << true;
         QTest::newRow("429") << status(429) << true;
         QTest::newRow("499") << status(499) << true;
         QTest::newRow("500") << status(500) << false;
