@@ -1,12 +1,14 @@
 #include "app/PrintMode.h"
 
 #include "app/StatusLabel.h"
+#include "catalogue/CatalogueCache.h"
 #include "catalogue/ModelStore.h"
 #include "config/ConfigStore.h"
 #include "platform/Format.h"
 #include "platform/Http.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
+#include "ui/ViewText.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -42,19 +44,23 @@ QString contextText(const std::optional<qint64>& context) {
 
 } // namespace
 
-QByteArray printAsJson(const QString& label, const QList<AIModel>& models,
-                       const QList<AIModel>& newModels) {
-    const QJsonObject root{
-        {QStringLiteral("label"), label},
-        {QStringLiteral("models"), toJsonArray(models)},
-        {QStringLiteral("newModels"), toJsonArray(newModels)},
+QByteArray printAsJson(const PrintData& data) {
+    QJsonObject root{
+        {QStringLiteral("label"), data.label},
+        {QStringLiteral("models"), toJsonArray(data.models)},
+        {QStringLiteral("newModels"), toJsonArray(data.newModels)},
+        {QStringLiteral("fresh"), freshnessName(data.freshness)},
+        {QStringLiteral("fetchedAt"), data.fetchedAt.toUTC().toString(Qt::ISODate)},
     };
+    if (!data.error.isEmpty())
+        root.insert(QStringLiteral("error"), data.error);
     return QJsonDocument(root).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QByteArray printAsText(const QString& label, const QList<AIModel>& models,
-                       const QList<AIModel>& newModels) {
-    QString text = label + QLatin1Char('\n');
+QByteArray printAsText(const PrintData& data) {
+    const QList<AIModel>& models = data.models;
+    const QList<AIModel>& newModels = data.newModels;
+    QString text = data.label + QLatin1Char('\n');
     const auto line = [&](int rank, const AIModel& m) {
         text += QStringLiteral("%1  %2 %3 %4  %5 / %6  %7 ctx\n")
                     .arg(rank, 2)
@@ -77,12 +83,15 @@ QByteArray printAsText(const QString& label, const QList<AIModel>& models,
     return text.toUtf8();
 }
 
-PrintResult runPrintMode(const Options& options, QSettings& settings) {
+PrintResult runPrintMode(const Options& options, QSettings& settings, const QString& cachePath) {
     platform::HttpClient& http = platform::HttpClient::shared();
     ConfigStore config(settings, http, options.endpoints.config, platform::systemClock(),
                        ConfigStore::Persistence::ReadOnly);
     ModelStore store(http, options.endpoints.catalogue,
                      [&config] { return config.config().curatedModels; });
+    store.setCache(CatalogueCache(cachePath), ModelStore::CacheUse::ReadOnly);
+    Prefs prefs(settings);
+    store.setRefreshInterval(std::chrono::minutes(prefs.refreshIntervalMin()));
 
     QEventLoop loop;
     config.refresh([&] { store.refresh([&] { loop.quit(); }); });
@@ -91,18 +100,28 @@ PrintResult runPrintMode(const Options& options, QSettings& settings) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     PrintResult result;
-    if (store.lastError()) {
-        result.exitCode = 1;
-        result.err = QStringLiteral("pricelark: cannot load the catalogue from %1: %2\n")
-                         .arg(options.endpoints.catalogue.toDisplayString(), *store.lastError())
+    const QString failure = store.lastErrorText();
+    if (!failure.isEmpty()) {
+        const QString why = QStringLiteral("cannot load the catalogue from %1: %2")
+                                .arg(options.endpoints.catalogue.toDisplayString(), failure);
+        if (!store.loadCache()) {
+            result.exitCode = 1;
+            result.err = (QStringLiteral("pricelark: ") + why + QLatin1Char('\n')).toUtf8();
+            return result;
+        }
+        result.err = QStringLiteral("pricelark: showing the catalogue fetched %1 (%2); %3\n")
+                         .arg(ui::fetchAge(store.lastFetch(), QDateTime::currentDateTimeUtc()),
+                              store.lastFetch().toUTC().toString(Qt::ISODate), why)
                          .toUtf8();
-        return result;
     }
-    Prefs prefs(settings);
     Pins pins(settings);
-    const QString label = statusLabel(prefs.titleStyle(), pins.ids(), store.models());
-    result.out = options.json ? printAsJson(label, store.models(), store.newModels())
-                              : printAsText(label, store.models(), store.newModels());
+    PrintData data{statusLabel(prefs.titleStyle(), pins.ids(), store.models()),
+                   store.models(),
+                   store.newModels(),
+                   store.freshness(),
+                   store.lastFetch(),
+                   failure};
+    result.out = options.json ? printAsJson(data) : printAsText(data);
     return result;
 }
 

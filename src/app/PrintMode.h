@@ -2,8 +2,11 @@
 
 #include "app/CommandLine.h"
 #include "catalogue/AIModel.h"
+#include "catalogue/Freshness.h"
+#include "platform/Paths.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -17,15 +20,27 @@ struct PrintResult {
     QByteArray err;
 };
 
+// What the one-shot mode prints.
+struct PrintData {
+    QString label;
+    QList<AIModel> models;
+    QList<AIModel> newModels;
+    Freshness freshness = Freshness::Offline;
+    QDateTime fetchedAt; // when the data on show was fetched (UTC)
+    QString error;       // why the fetch failed, when the data comes from the cache
+};
+
 // The one-shot mode for status bars and scripts: loads the configuration (fetched, else
 // cached, else built-in), fetches the catalogue once, and renders the label and the lists.
-// Reads `settings` (title style, pins, cached configuration) and writes nothing. Runs a local
-// event loop, so it needs a QCoreApplication but no display.
-PrintResult runPrintMode(const Options& options, QSettings& settings);
+// When the fetch fails it answers from the tray's catalogue cache (`cachePath`), saying how old
+// that is; it fails only when there is no data at all. Reads `settings` (title style, pins,
+// cached configuration) and the cache, and writes nothing. Runs a local event loop, so it
+// needs a QCoreApplication but no display.
+PrintResult runPrintMode(const Options& options, QSettings& settings,
+                         const QString& cachePath = platform::catalogueCachePath());
 
-QByteArray printAsJson(const QString& label, const QList<AIModel>& models,
-                       const QList<AIModel>& newModels);
-QByteArray printAsText(const QString& label, const QList<AIModel>& models,
-                       const QList<AIModel>& newModels);
+// {"label", "models", "newModels", "fresh", "fetchedAt"[, "error"]} on one line.
+QByteArray printAsJson(const PrintData& data);
+QByteArray printAsText(const PrintData& data);
 
 } // namespace app

@@ -5,13 +5,53 @@
 #include "platform/Http.h"
 #include "platform/Logging.h"
 
+#include <algorithm>
+#include <climits>
+
 ModelStore::ModelStore(platform::HttpClient& http, QUrl catalogueUrl, CuratedSource curated,
                        platform::Clock clock, QObject* parent)
     : QObject(parent)
     , m_http(http)
     , m_url(std::move(catalogueUrl))
     , m_curated(std::move(curated))
-    , m_clock(std::move(clock)) {}
+    , m_clock(std::move(clock)) {
+    m_staleTimer.setSingleShot(true);
+    m_staleTimer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_staleTimer, &QTimer::timeout, this, &ModelStore::updateFreshness);
+}
+
+void ModelStore::setCache(CatalogueCache cache, CacheUse use) {
+    m_cache = std::move(cache);
+    m_cacheUse = use;
+}
+
+bool ModelStore::loadCache() {
+    if (!m_cache || m_lastFetch.isValid())
+        return false;
+    const std::optional<CachedCatalogue> cached = m_cache->load();
+    if (!cached)
+        return false;
+    const auto decoded = decodeCatalogue(cached->body);
+    if (!decoded) {
+        qCInfo(lcCatalogue).noquote()
+            << "Ignored the cached catalogue" << m_cache->path() << "-" << decoded.error();
+        return false;
+    }
+    const QList<CuratedModel> curated = m_curated ? m_curated() : QList<CuratedModel>();
+    m_models = catalogue::mergeCurated(decoded.value(), curated);
+    m_newModels = catalogue::findNewModels(decoded.value(), m_clock());
+    m_lastFetch = cached->fetchedAt;
+    emit modelsChanged();
+    emit newModelsChanged();
+    emit lastFetchChanged();
+    updateFreshness();
+    return true;
+}
+
+void ModelStore::setRefreshInterval(std::chrono::seconds interval) {
+    m_refreshInterval = interval;
+    updateFreshness();
+}
 
 QList<AIModel> ModelStore::topByScore() const {
     return catalogue::topByScore(m_models);
@@ -57,12 +97,17 @@ void ModelStore::finish(quint64 sequence, const platform::HttpResult& result) {
         qCWarning(lcCatalogue).noquote() << "Fetch error:" << why;
         m_lastError = why;
         emit lastErrorChanged();
+        setLastAttemptFailed(true);
+        emit fetchFinished(false);
         return;
     }
     const QList<CuratedModel> curated = m_curated ? m_curated() : QList<CuratedModel>();
     m_published = sequence;
     publish(catalogue::mergeCurated(*catalogue, curated),
             catalogue::findNewModels(*catalogue, m_clock()), *catalogue);
+    if (m_cache && m_cacheUse == CacheUse::ReadWrite)
+        m_cache->store(result.body, m_lastFetch);
+    emit fetchFinished(true);
 }
 
 void ModelStore::publish(QList<AIModel> models, QList<AIModel> newModels,
@@ -77,6 +122,7 @@ void ModelStore::publish(QList<AIModel> models, QList<AIModel> newModels,
     emit lastFetchChanged();
     if (hadError)
         emit lastErrorChanged();
+    setLastAttemptFailed(false);
 
     if (!m_sink)
         return;
@@ -90,6 +136,24 @@ void ModelStore::publish(QList<AIModel> models, QList<AIModel> newModels,
             update.namesById.insert(entry.id, entry.name);
     }
     m_sink(update);
+}
+
+void ModelStore::setLastAttemptFailed(bool failed) {
+    m_lastAttemptFailed = failed;
+    updateFreshness();
+}
+
+void ModelStore::updateFreshness() {
+    const QDateTime now = m_clock();
+    const Freshness state = freshnessOf(m_lastFetch, m_lastAttemptFailed, now, m_refreshInterval);
+    m_staleTimer.stop();
+    if (state == Freshness::Live) {
+        // At most a day or two ahead, well inside a timer's int milliseconds.
+        const qint64 ms = now.msecsTo(staleAfter(m_lastFetch, m_refreshInterval));
+        m_staleTimer.start(std::chrono::milliseconds(std::clamp<qint64>(ms, 0, INT_MAX)));
+    }
+    if (std::exchange(m_freshness, state) != state)
+        emit freshnessChanged();
 }
 
 void ModelStore::setInFlight(int count) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogue/AIModel.h"
+#include "catalogue/CatalogueCache.h"
+#include "catalogue/Freshness.h"
 #include "config/RemoteConfig.h"
 #include "platform/Clock.h"
 
@@ -8,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
@@ -37,6 +40,8 @@ class ModelStore : public QObject {
     Q_PROPERTY(QDateTime lastFetch READ lastFetch NOTIFY lastFetchChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // "live", "stale" or "offline" (see Freshness).
+    Q_PROPERTY(QString freshness READ freshnessText NOTIFY freshnessChanged)
 
 public:
     // The curated list as the configuration holds it at the moment of each merge.
@@ -57,6 +62,19 @@ public:
     // Called after each successful fetch that gets published, once the new lists are out.
     void setUpdateSink(UpdateSink sink) { m_sink = std::move(sink); }
 
+    enum class CacheUse { ReadWrite, ReadOnly };
+    // Where the last catalogue that decoded is kept. ReadWrite stores every published fetch
+    // there; ReadOnly (the print mode, which writes nothing) only reads it.
+    void setCache(CatalogueCache cache, CacheUse use);
+    // Publishes the cached catalogue while nothing is on show yet: both lists, and `lastFetch`
+    // the time it was fetched. It is no new observation, so the update sink is not called.
+    // False when there is no cache, it does not decode (one log line; it is derived data and
+    // the next good fetch overwrites it), or data is already on show.
+    bool loadCache();
+
+    // Data stays live for twice the refresh interval after its fetch (30 minutes unless set).
+    void setRefreshInterval(std::chrono::seconds interval);
+
     const QList<AIModel>& models() const { return m_models; }
     const QList<AIModel>& newModels() const { return m_newModels; }
     QList<AIModel> topByScore() const;
@@ -64,6 +82,10 @@ public:
     const std::optional<QString>& lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
     bool isLoading() const { return m_inFlight > 0; }
+    // Whether the most recent fetch that ended (and was not older than the data on show) failed.
+    bool lastAttemptFailed() const { return m_lastAttemptFailed; }
+    Freshness freshness() const { return m_freshness; }
+    QString freshnessText() const { return freshnessName(m_freshness); }
     QUrl catalogueUrl() const { return m_url; }
 
     // Starts one fetch and returns at once; `completion` runs when it ends, success or not.
@@ -81,11 +103,16 @@ signals:
     void lastFetchChanged();
     void lastErrorChanged();
     void isLoadingChanged();
+    void freshnessChanged();
+    // A fetch ended, well or not; fetches dropped as older than the data on show do not count.
+    void fetchFinished(bool succeeded);
 
 private:
     void finish(quint64 sequence, const platform::HttpResult& result);
     void publish(QList<AIModel> models, QList<AIModel> newModels, const QList<ORModel>& catalogue);
     void setInFlight(int count);
+    void setLastAttemptFailed(bool failed);
+    void updateFreshness();
 
     platform::HttpClient& m_http;
     QUrl m_url;
@@ -98,6 +125,14 @@ private:
     QList<AIModel> m_newModels;
     QDateTime m_lastFetch;
     std::optional<QString> m_lastError;
+
+    std::optional<CatalogueCache> m_cache;
+    CacheUse m_cacheUse = CacheUse::ReadOnly;
+    std::chrono::seconds m_refreshInterval = std::chrono::minutes(30);
+    bool m_lastAttemptFailed = false;
+    Freshness m_freshness = Freshness::Offline;
+    // Fires when live data turns stale by age alone; runs only while the data is live.
+    QTimer m_staleTimer;
 
     int m_inFlight = 0;
     quint64 m_started = 0;   // sequence number of the latest fetch started

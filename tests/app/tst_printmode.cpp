@@ -1,3 +1,4 @@
+#include "catalogue/CatalogueCache.h"
 #include "config/ConfigStore.h"
 #include "support/CatalogueBuilder.h"
 #include "support/LoopbackServer.h"
@@ -46,6 +47,7 @@ class TestPrintMode : public QObject {
         env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -95,6 +97,85 @@ private slots:
         QVERIFY(root.value(QStringLiteral("newModels")).isArray());
         QVERIFY2(configFiles().isEmpty(), qPrintable(configFiles().join(QLatin1Char(' '))));
         QVERIFY(!QDir(m_home.filePath(QStringLiteral("data"))).exists());
+    }
+
+    // A catalogue that cannot be reached: the tray's last good copy answers, marked stale;
+    // without one there is nothing to print.
+    void answersFromTheCacheWhenTheFetchFails_data() {
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("json, cache") << true << true;
+        QTest::newRow("text, cache") << false << true;
+        QTest::newRow("json, no cache") << true << false;
+        QTest::newRow("text, no cache") << false << false;
+    }
+
+    void answersFromTheCacheWhenTheFetchFails() {
+        QFETCH(bool, json);
+        QFETCH(bool, cached);
+        const QString cachePath =
+            m_home.filePath(QStringLiteral(".cache/Pricelark/catalogue.json"));
+        const QDateTime fetchedAt =
+            QDateTime::currentDateTimeUtc().addSecs(-3 * 3600 - 120).addMSecs(-250);
+        if (cached)
+            QVERIFY(CatalogueCache(cachePath).store(
+                testenv::fixture(QStringLiteral("2026-08-19.json")), fetchedAt));
+        const QString deadCatalogue = QStringLiteral("http://127.0.0.1:1/api/v1/models");
+        QStringList args{QStringLiteral("--print"), QStringLiteral("--catalogue-url"),
+                         deadCatalogue, QStringLiteral("--config-url"), deadConfig()};
+        if (json)
+            args << QStringLiteral("--json");
+        const Run r = run(args);
+
+        if (!cached) {
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY(r.out.isEmpty());
+            QVERIFY2(r.err.startsWith("pricelark: cannot load the catalogue from " +
+                                      deadCatalogue.toUtf8() + ": "),
+                     r.err.constData());
+            return;
+        }
+        QCOMPARE(r.exitCode, 0);
+        if (json) {
+            const QJsonObject root = QJsonDocument::fromJson(r.out).object();
+            QCOMPARE(root.value(QStringLiteral("fresh")).toString(), QStringLiteral("stale"));
+            QCOMPARE(root.value(QStringLiteral("fetchedAt")).toString(),
+                     fetchedAt.toString(Qt::ISODate));
+            QVERIFY(!root.value(QStringLiteral("error")).toString().isEmpty());
+            QCOMPARE(root.value(QStringLiteral("label")).toString(), QStringLiteral("✦ GPT-5 $3"));
+            QCOMPARE(root.value(QStringLiteral("models")).toArray().size(), 15);
+        } else {
+            QVERIFY(r.out.startsWith("✦ GPT-5 $3\n"));
+            // One line: how old, and why.
+            QCOMPARE(r.err.count('\n'), 1);
+            QVERIFY2(r.err.startsWith("pricelark: showing the catalogue fetched 3h ago (" +
+                                      fetchedAt.toString(Qt::ISODate).toUtf8() +
+                                      "); cannot load "
+                                      "the catalogue from " +
+                                      deadCatalogue.toUtf8()),
+                     r.err.constData());
+        }
+        // Read, never written.
+        QCOMPARE(CatalogueCache(cachePath).load()->fetchedAt, fetchedAt);
+    }
+
+    void liveFetchIsMarkedLive() {
+        m_server.setResponse("/api/v1/models", 200,
+                             testenv::fixture(QStringLiteral("2026-08-19.json")));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const Run r =
+            run({QStringLiteral("--print"), QStringLiteral("--json"),
+                 QStringLiteral("--catalogue-url"), m_server.url("/api/v1/models").toString(),
+                 QStringLiteral("--config-url"), deadConfig()});
+        QCOMPARE(r.exitCode, 0);
+        const QJsonObject root = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(root.value(QStringLiteral("fresh")).toString(), QStringLiteral("live"));
+        const QDateTime fetchedAt =
+            QDateTime::fromString(root.value(QStringLiteral("fetchedAt")).toString(), Qt::ISODate);
+        QVERIFY(fetchedAt >= before && fetchedAt <= QDateTime::currentDateTimeUtc());
+        QVERIFY(!root.contains(QStringLiteral("error")));
+        // The print mode writes no cache.
+        QVERIFY(!QDir(m_home.filePath(QStringLiteral(".cache"))).exists());
     }
 
     void textListsLabelAndModels() {

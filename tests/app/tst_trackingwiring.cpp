@@ -1,6 +1,7 @@
 #include "app/PrintMode.h"
 #include "app/QmlSetup.h"
 #include "app/TrackingWiring.h"
+#include "catalogue/CatalogueCache.h"
 #include "catalogue/ModelStore.h"
 #include "notify/NotificationService.h"
 #include "platform/FreedesktopNotifications.h"
@@ -202,6 +203,87 @@ private slots:
         QVERIFY(m_store->lastError());
         QVERIFY(!QFile::exists(historyPath()));
         QVERIFY(!m_settings->contains(NotificationService::seenIdsKey));
+    }
+
+    // A start with the last good catalogue on disk: it is on show at once, but it is not a new
+    // observation, so nothing is recorded or told until a live fetch succeeds.
+    void startFromTheCache_data() {
+        QTest::addColumn<QString>("cache");
+        QTest::addColumn<bool>("fetchWorks");
+        QTest::addColumn<QString>("stateAfterLoad");
+        QTest::addColumn<QString>("stateAfterFetch");
+        QTest::addColumn<double>("priceShown"); // 0: no model on show
+
+        for (const bool works : {true, false}) {
+            const char* fetch = works ? "fetch works" : "fetch fails";
+            QTest::addRow("no cache, %s", fetch)
+                << "none" << works << "offline" << (works ? "live" : "offline")
+                << (works ? 1.5 : 0.0);
+            QTest::addRow("cache, %s", fetch)
+                << "good" << works << "stale" << (works ? "live" : "stale") << (works ? 1.5 : 3.0);
+            QTest::addRow("corrupt cache, %s", fetch)
+                << "corrupt" << works << "offline" << (works ? "live" : "offline")
+                << (works ? 1.5 : 0.0);
+        }
+    }
+
+    void startFromTheCache() {
+        QFETCH(QString, cache);
+        QFETCH(bool, fetchWorks);
+        QFETCH(QString, stateAfterLoad);
+        QFETCH(QString, stateAfterFetch);
+        QFETCH(double, priceShown);
+
+        const CatalogueCache file(m_dir->filePath(QStringLiteral("cache/catalogue.json")));
+        const QDateTime cachedAt = m_now.addSecs(-3 * 3600);
+        if (cache == QLatin1String("good"))
+            QVERIFY(file.store(catalogue(3.0, {QStringLiteral("n/brand")}), cachedAt));
+        else if (cache == QLatin1String("corrupt"))
+            QVERIFY(file.store("{\"data\": [", cachedAt));
+        const QByteArray cachedBytes = testenv::readFile(file.path());
+        const QStringList seen{QStringLiteral("a/one"), QStringLiteral("x/old")};
+        m_settings->setValue(NotificationService::seenIdsKey, seen);
+        m_notifications->setAlert(QStringLiteral("a/one"), 4.0);
+
+        makeStores();
+        m_store->setCache(file, ModelStore::CacheUse::ReadWrite);
+        if (cache == QLatin1String("corrupt"))
+            QTest::ignoreMessage(
+                QtInfoMsg, QRegularExpression(QStringLiteral("Ignored the cached catalogue")));
+        QCOMPARE(m_store->loadCache(), cache == QLatin1String("good"));
+        QCOMPARE(m_store->freshnessText(), stateAfterLoad);
+        if (cache == QLatin1String("good")) {
+            QCOMPARE(m_store->models().size(), 1);
+            QCOMPARE(m_store->lastFetch(), cachedAt);
+            QCOMPARE(m_store->newModels().size(), 0); // nothing in it has a creation time
+        }
+        // Not an observation: no history, no notice (not even the watched model below its
+        // alert, or the model the seen list lacks), the seen list as it was.
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(historyPath()));
+        QVERIFY(m_notificationServer->calls().isEmpty());
+        QCOMPARE(m_settings->value(NotificationService::seenIdsKey).toStringList(), seen);
+
+        if (fetchWorks) {
+            fetch(catalogue(1.5, {QStringLiteral("n/brand")}));
+            QCOMPARE(m_history->snapshots().size(), 1);
+            QCOMPARE(m_history->snapshots().first().blendedPrice, 1.5);
+            QTRY_VERIFY(summaries().contains(QStringLiteral("New model available")));
+            // The cache now holds what was just fetched, with its time.
+            QCOMPARE(file.load()->body, catalogue(1.5, {QStringLiteral("n/brand")}));
+            QCOMPARE(file.load()->fetchedAt, m_now);
+        } else {
+            m_server->setResponse(cataloguePath, 503, "<html>busy</html>");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Fetch error")));
+            bool done = false;
+            m_store->refresh([&] { done = true; });
+            QTRY_VERIFY(done);
+            QVERIFY(!QFile::exists(historyPath()));
+            QCOMPARE(testenv::readFile(file.path()), cachedBytes); // left as it was
+        }
+        QCOMPARE(m_store->freshnessText(), stateAfterFetch);
+        QCOMPARE(m_store->models().isEmpty() ? 0.0 : m_store->models().first().blendedPrice,
+                 priceShown);
     }
 
     void printModeWritesNoHistoryAndPostsNothing() {
