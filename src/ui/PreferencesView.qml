@@ -222,7 +222,8 @@ Window {
                         currentIndex: window.indexOf(window.refreshIntervals, Prefs.refreshIntervalMin)
                         // A value set elsewhere that is none of the offered ones is shown as is.
                         displayText: currentIndex >= 0 ? currentText
-                                                       : Prefs.refreshIntervalMin + " minutes"
+                                     : Prefs.refreshIntervalMin === 1 ? "1 minute"
+                                     : Prefs.refreshIntervalMin + " minutes"
                         onActivated: {
                             Prefs.refreshIntervalMin = currentValue
                             currentIndex = Qt.binding(() => window.indexOf(window.refreshIntervals, Prefs.refreshIntervalMin))
