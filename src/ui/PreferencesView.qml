@@ -8,8 +8,12 @@ import Pricelark.Stores
 // The preferences window: one "General" section whose four controls write straight to Prefs,
 // and follow it when the same preferences change elsewhere. A control's own change of its
 // value replaces the binding, so each handler binds the control to Prefs again after writing.
+// The light theme is the popover's: this window keeps the desktop's own appearance, so
+// toggling it changes nothing here but the switch.
 Window {
     id: window
+
+    Tokens.followsDesktop: true
 
     readonly property var titleStyles: [
         { text: "Top model + price", value: "name+price" },
