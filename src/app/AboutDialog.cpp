@@ -40,7 +40,7 @@ QPixmap tilePixmap(int size, qreal ratio) {
     const qreal tile = size - shadow;
     const qreal radius = tile * 3 / 28;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Tokens::shared().text());
+    painter.setBrush(Tokens::desktop().text());
     painter.drawRoundedRect(QRectF(shadow, shadow, tile, tile), radius, radius);
     painter.setBrush(Tokens::accentFill());
     painter.drawRoundedRect(QRectF(0, 0, tile, tile), radius, radius);
@@ -95,7 +95,7 @@ AboutDialog::AboutDialog(const AboutInfo& info, QWidget* parent)
     // The wrapped credits need the height that goes with the dialog's width.
     constexpr int width = 300;
     setFixedSize(width, layout->totalHeightForWidth(width));
-    connect(&Tokens::shared(), &Tokens::themeChanged, this, &AboutDialog::followTheme);
+    connect(&Tokens::desktop(), &Tokens::themeChanged, this, &AboutDialog::followTheme);
 }
 
 void AboutDialog::present() {
@@ -106,7 +106,7 @@ void AboutDialog::present() {
 }
 
 void AboutDialog::followTheme() {
-    const Tokens& t = Tokens::shared();
+    const Tokens& t = Tokens::desktop();
     QPalette p = palette();
     p.setColor(QPalette::Window, t.bg0());
     p.setColor(QPalette::WindowText, t.text());

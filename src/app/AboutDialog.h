@@ -15,9 +15,10 @@ struct AboutInfo {
 
 AboutInfo aboutInfo();
 
-// A small About dialog in the palette of the popover: the star tile, the name, the version,
-// the credits and the copyright line, each as plain text, and a Close button. Closing hides
-// it; the owner decides whether to keep it.
+// A small About dialog in the app's palette, light or dark as the desktop is (the light-theme
+// preference is the popover's): the star tile, the name, the version, the credits and the
+// copyright line, each as plain text, and a Close button. Closing hides it; the owner decides
+// whether to keep it.
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:

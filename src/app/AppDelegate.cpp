@@ -34,7 +34,8 @@ namespace app {
 namespace {
 
 // Read-only state of the shell's windows on the session bus, next to the application object,
-// for scripts and the end-to-end tests: whatever a person would see on screen.
+// for scripts and the end-to-end tests: whatever a person would see on screen. Reading it
+// builds nothing: a window that was never opened is simply not visible.
 class ShellState : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.pricelark.Pricelark.Shell")
@@ -58,7 +59,7 @@ public:
     int popoverWidth() const { return m_delegate.popover() ? m_delegate.popover()->width() : 0; }
     int popoverHeight() const { return m_delegate.popover() ? m_delegate.popover()->height() : 0; }
     bool preferencesVisible() const {
-        return m_delegate.preferences().window() && m_delegate.preferences().window()->isVisible();
+        return m_delegate.preferencesWindow() && m_delegate.preferencesWindow()->isVisible();
     }
     bool aboutVisible() const { return m_delegate.about() && m_delegate.about()->isVisible(); }
     QString label() const {
@@ -132,6 +133,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     LatencyTracker::shared().start();
     refreshNow();
     m_labelTimer.start();
+    // The user's own changes show at once; the tick catches up with everything else.
+    connect(&Prefs::shared(), &Prefs::titleStyleChanged, this, &AppDelegate::updateStatusLabel);
+    connect(&Pins::shared(), &Pins::idsChanged, this, &AppDelegate::updateStatusLabel);
     followRefreshInterval();
     connect(&Prefs::shared(), &Prefs::refreshIntervalMinChanged, this,
             &AppDelegate::followRefreshInterval);
@@ -213,14 +217,14 @@ void AppDelegate::showAbout() {
     m_about->present();
 }
 
-PreferencesWindow& AppDelegate::preferences() {
-    if (!m_preferences)
-        m_preferences = std::make_unique<PreferencesWindow>(engine());
-    return *m_preferences;
+QQuickWindow* AppDelegate::preferencesWindow() const {
+    return m_preferences ? m_preferences->window() : nullptr;
 }
 
 void AppDelegate::showPreferences() {
-    preferences().present();
+    if (!m_preferences)
+        m_preferences = std::make_unique<PreferencesWindow>(engine());
+    m_preferences->present();
 }
 
 void AppDelegate::checkForUpdates() {

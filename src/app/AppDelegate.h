@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class QQuickWindow;
+
 namespace platform {
 class ApplicationService;
 class StatusItem;
@@ -70,17 +72,19 @@ public:
 
     ModelStore& modelStore() { return m_modelStore; }
     platform::StatusItem* statusItem() const { return m_statusItem.get(); }
-    // The popover once built (at its first opening), else null.
+    // Each window once built (at its first opening), else null.
     PopoverWindow* popover() const { return m_popover.get(); }
-    PreferencesWindow& preferences();
+    QQuickWindow* preferencesWindow() const;
     AboutDialog* about() const;
     UpdateChecker& updateChecker() { return m_updates; }
     const QTimer& labelTimer() const { return m_labelTimer; }
     const QTimer& refreshTimer() const { return m_refreshTimer; }
-    // The QML engine of the popover and the preferences window, created on first use.
-    QQmlEngine& engine();
+    // True once the QML engine exists (the first opening of the popover or the preferences).
+    bool hasQmlEngine() const { return m_engine != nullptr; }
 
 private:
+    // The QML engine of the popover and the preferences window, created on first use.
+    QQmlEngine& engine();
     void createStatusItem();
     PopoverWindow& ensurePopover();
     void followRefreshInterval();

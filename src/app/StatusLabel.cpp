@@ -19,9 +19,15 @@ const AIModel* labelModel(const QList<AIModel>& models, const QSet<QString>& pin
 }
 
 QString labelPriceText(const AIModel& model) {
-    if (model.blendedPrice > 0)
-        return QStringLiteral("$") + platform::fixed(model.blendedPrice, 0);
-    return QStringLiteral("free");
+    const double price = model.blendedPrice;
+    if (!(price > 0))
+        return QStringLiteral("free");
+    // Whole dollars would turn every price under 50 cents into "$0", which reads as free: below
+    // a dollar the label shows cents. A price that rounds up to a dollar reads "$1", not "$1.00".
+    const QString cents = platform::fixed(price, 2);
+    if (price < 1 && cents != QLatin1String("1.00"))
+        return QLatin1Char('$') + cents;
+    return QLatin1Char('$') + platform::fixed(price, 0);
 }
 
 QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,

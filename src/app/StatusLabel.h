@@ -15,7 +15,8 @@ inline const QString iconOnlyTitle = QStringLiteral("✦");
 // Null when `models` is empty.
 const AIModel* labelModel(const QList<AIModel>& models, const QSet<QString>& pinnedIds);
 
-// "$6" for a blended price above zero (printf rounding, no decimals), otherwise "free".
+// The blended price as the label shows it (printf rounding): whole dollars from $1 up ("$6"),
+// cents below ("$0.15"), and "free" at zero or below.
 QString labelPriceText(const AIModel& model);
 
 // The status item's title for a title style ("name+price", "name", "cheapest", "iconOnly";

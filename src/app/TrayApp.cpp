@@ -9,9 +9,59 @@
 #include <QApplication>
 #include <QQuickWindow>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
 namespace app {
 
 namespace {
+
+// Without a display Qt ends the process in QApplication's constructor: it logs why each
+// platform plugin failed, then aborts (status 134) with a message about reinstalling the
+// application. While the application is being constructed, this holds the log back. A fatal
+// message about the platform becomes one line that says what is missing and what works
+// without it, and status 1; otherwise the held lines are passed on once construction is over.
+class DisplayGuard {
+public:
+    DisplayGuard() { s_previous = qInstallMessageHandler(&hold); }
+    ~DisplayGuard() {
+        qInstallMessageHandler(s_previous);
+        for (const Held& m : std::as_const(s_held)) {
+            const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+            s_previous(m.type, context, m.text);
+        }
+        s_held.clear();
+    }
+    DisplayGuard(const DisplayGuard&) = delete;
+    DisplayGuard& operator=(const DisplayGuard&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+            std::fputs("pricelark: no graphical session found (no display to open); "
+                       "`pricelark --print` works without one\n",
+                       stderr);
+            std::fflush(stderr);
+            // Mid-construction there is nothing to save or tear down.
+            std::_Exit(1);
+        }
+        if (type == QtFatalMsg) {
+            s_previous(type, context, text);
+            return;
+        }
+        s_held.append({type, QByteArray(context.category), text});
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QList<Held> s_held;
+};
 
 // The popover is a small, mostly still panel. Drawing it with Qt Quick's software renderer
 // costs a few milliseconds per frame at most, and spares the tray process the GPU driver's
@@ -23,10 +73,15 @@ void useSoftwareRendererUnlessAsked() {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+    const DisplayGuard guard;
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 } // namespace
 
 int runTray(int argc, char** argv, const Options& options) {
-    QApplication application(argc, argv);
+    const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
     // The app lives in the panel: closing the popover, the About dialog or the preferences
     // window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);

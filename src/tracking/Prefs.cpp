@@ -5,6 +5,17 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
+namespace {
+
+int clampRefreshInterval(qlonglong minutes) {
+    return int(
+        std::clamp<qlonglong>(minutes, Prefs::minRefreshIntervalMin, Prefs::maxRefreshIntervalMin));
+}
+
+} // namespace
+
 Prefs::Prefs(QSettings& settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings) {}
@@ -38,11 +49,16 @@ QString Prefs::readString(const QString& key, const QString& fallback) const {
     return fallback;
 }
 
+bool Prefs::firstReport(const QString& key) const {
+    if (m_reported.contains(key))
+        return false;
+    m_reported.insert(key);
+    return true;
+}
+
 void Prefs::warnOnce(const QString& key, const QVariant& value) const {
-    if (m_warned.contains(key))
-        return;
-    m_warned.insert(key);
-    qCWarning(lcSettings).noquote() << "Ignoring" << key << "of unexpected value" << value;
+    if (firstReport(key))
+        qCWarning(lcSettings).noquote() << "Ignoring" << key << "of unexpected value" << value;
 }
 
 bool Prefs::write(const QString& key, const QVariant& value) {
@@ -63,17 +79,25 @@ void Prefs::setShowInMenuBar(bool value) {
 
 int Prefs::refreshIntervalMin() const {
     const QVariant v = m_settings.value(refreshIntervalMinKey);
+    if (!v.isValid())
+        return defaultRefreshIntervalMin;
     bool ok = false;
-    const int minutes = v.toInt(&ok);
-    if (ok && minutes > 0)
-        return minutes;
-    if (v.isValid())
+    const qlonglong minutes = v.toLongLong(&ok);
+    if (!ok) {
         warnOnce(refreshIntervalMinKey, v);
-    return 30;
+        return defaultRefreshIntervalMin;
+    }
+    const int usable = clampRefreshInterval(minutes);
+    if (usable != minutes && firstReport(refreshIntervalMinKey)) {
+        qCWarning(lcSettings, "%s of %lld minutes is out of range (%d to %d); using %d",
+                  qPrintable(refreshIntervalMinKey), minutes, minRefreshIntervalMin,
+                  maxRefreshIntervalMin, usable);
+    }
+    return usable;
 }
 
 void Prefs::setRefreshIntervalMin(int minutes) {
-    if (minutes > 0 && write(refreshIntervalMinKey, minutes))
+    if (write(refreshIntervalMinKey, clampRefreshInterval(minutes)))
         emit refreshIntervalMinChanged();
 }
 

@@ -29,6 +29,13 @@ public:
     static inline const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
     static inline const QString lightThemeKey = QStringLiteral("lightTheme");
 
+    // The catalogue refresh period in minutes: 30 unless chosen, and never below a minute or
+    // above a day, whatever the settings file holds (a timer period must also fit in an int of
+    // milliseconds).
+    static constexpr int defaultRefreshIntervalMin = 30;
+    static constexpr int minRefreshIntervalMin = 1;
+    static constexpr int maxRefreshIntervalMin = 24 * 60;
+
     explicit Prefs(QSettings& settings, QObject* parent = nullptr);
     static Prefs& shared();
 
@@ -57,9 +64,11 @@ private:
     bool readBool(const QString& key, bool fallback) const;
     QString readString(const QString& key, const QString& fallback) const;
     bool write(const QString& key, const QVariant& value);
+    // True the first time a bad value of `key` is reported: the label reads the title style
+    // every minute, and one line per key is enough.
+    bool firstReport(const QString& key) const;
     void warnOnce(const QString& key, const QVariant& value) const;
 
     QSettings& m_settings;
-    // Keys already reported: the label reads the title style every minute.
-    mutable QSet<QString> m_warned;
+    mutable QSet<QString> m_reported;
 };

@@ -8,8 +8,12 @@ import Pricelark.Stores
 // The preferences window: one "General" section whose four controls write straight to Prefs,
 // and follow it when the same preferences change elsewhere. A control's own change of its
 // value replaces the binding, so each handler binds the control to Prefs again after writing.
+// The light theme is the popover's: this window keeps the desktop's own appearance, so
+// toggling it changes nothing here but the switch.
 Window {
     id: window
+
+    Tokens.followsDesktop: true
 
     readonly property var titleStyles: [
         { text: "Top model + price", value: "name+price" },
@@ -222,7 +226,8 @@ Window {
                         currentIndex: window.indexOf(window.refreshIntervals, Prefs.refreshIntervalMin)
                         // A value set elsewhere that is none of the offered ones is shown as is.
                         displayText: currentIndex >= 0 ? currentText
-                                                       : Prefs.refreshIntervalMin + " minutes"
+                                     : Prefs.refreshIntervalMin === 1 ? "1 minute"
+                                     : Prefs.refreshIntervalMin + " minutes"
                         onActivated: {
                             Prefs.refreshIntervalMin = currentValue
                             currentIndex = Qt.binding(() => window.indexOf(window.refreshIntervals, Prefs.refreshIntervalMin))

@@ -9,16 +9,30 @@
 
 namespace ui {
 
+namespace {
+
+// Every engine gets the one process-wide instance, which stays C++'s: a second engine (each
+// shell test builds its own) sees the same stores, and no engine deletes them when it goes.
+template <typename Store> void registerShared(const char* name) {
+    qmlRegisterSingletonType<Store>(
+        "Pricelark.Stores", 1, 0, name, [](QQmlEngine*, QJSEngine*) -> QObject* {
+            Store& store = Store::shared();
+            QQmlEngine::setObjectOwnership(&store, QQmlEngine::CppOwnership);
+            return &store;
+        });
+}
+
+} // namespace
+
 void registerSharedStores() {
     static bool done = false;
     if (done)
         return;
     done = true;
-    qmlRegisterSingletonInstance("Pricelark.Stores", 1, 0, "Prefs", &Prefs::shared());
-    qmlRegisterSingletonInstance("Pricelark.Stores", 1, 0, "Pins", &Pins::shared());
-    qmlRegisterSingletonInstance("Pricelark.Stores", 1, 0, "PriceHistory", &PriceHistory::shared());
-    qmlRegisterSingletonInstance("Pricelark.Stores", 1, 0, "NotificationService",
-                                 &NotificationService::shared());
+    registerShared<Prefs>("Prefs");
+    registerShared<Pins>("Pins");
+    registerShared<PriceHistory>("PriceHistory");
+    registerShared<NotificationService>("NotificationService");
 }
 
 } // namespace ui

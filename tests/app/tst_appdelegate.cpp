@@ -5,6 +5,7 @@
 #include "app/PopoverWindow.h"
 #include "app/PreferencesWindow.h"
 #include "app/QmlSetup.h"
+#include "platform/Settings.h"
 #include "platform/StatusItem.h"
 #include "support/CatalogueBuilder.h"
 #include "support/LoopbackServer.h"
@@ -15,9 +16,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,6 +66,59 @@ QByteArray catalogue(const QString& gpt5Prompt = QStringLiteral("0.00000125")) {
         .json();
 }
 
+// Every item under `root` (in the item tree, where list delegates live too) named `name`.
+QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    const QList<QQuickItem*> children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (child->objectName() == name)
+            found.append(child);
+        found.append(itemsNamed(child, name));
+    }
+    return found;
+}
+
+QQuickItem* itemNamed(const QQuickWindow* window, const QString& name) {
+    const QList<QQuickItem*> found = itemsNamed(window->contentItem(), name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void click(QQuickItem* item) {
+    QVERIFY(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+// The pin control of the popover's row for `modelId`.
+QQuickItem* pinOf(app::PopoverWindow& popover, const QString& modelId) {
+    for (QQuickItem* star : itemsNamed(popover.contentItem(), QStringLiteral("pinStar"))) {
+        for (QQuickItem* i = star; i; i = i->parentItem()) {
+            if (i->property("modelId").toString() == modelId)
+                return star;
+        }
+    }
+    return nullptr;
+}
+
+// Every colour the items of `window` draw with, but those of `skipped` and its children.
+QList<QColor> coloursOf(QQuickWindow* window, const QQuickItem* skipped = nullptr) {
+    QList<QColor> colours{window->color()};
+    QList<QQuickItem*> pending{window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeLast();
+        if (item == skipped)
+            continue;
+        const QVariant colour = item->property("color");
+        if (colour.metaType() == QMetaType::fromType<QColor>())
+            colours.append(colour.value<QColor>());
+        pending.append(item->childItems());
+    }
+    return colours;
+}
+
+const QColor darkBg0 = QColor::fromRgbF(0.086f, 0.2f, 0.255f, 1.0f);
+const QColor lightBg0 = QColor::fromRgbF(0.957f, 0.953f, 0.933f, 1.0f);
+
 } // namespace
 
 class TestAppDelegate : public QObject {
@@ -98,6 +157,13 @@ class TestAppDelegate : public QObject {
         return delegate;
     }
 
+    // Clicks the status item; the popover once it is on screen, else null.
+    app::PopoverWindow* openPopover(app::AppDelegate& delegate) {
+        m_item->click(QPoint(200, 5));
+        app::PopoverWindow* popover = delegate.popover();
+        return popover && QTest::qWaitForWindowExposed(popover) ? popover : nullptr;
+    }
+
     void resetPreferences() {
         Prefs::shared().setTitleStyle(QStringLiteral("name+price"));
         Prefs::shared().setRefreshIntervalMin(30);
@@ -119,26 +185,49 @@ private slots:
         m_server.setResponse("/models", 200, catalogue());
     }
 
-    // The label reads "✦ Lumenrow" until the first refresh ends, then follows the title style;
-    // style and pin changes show at the next label tick, not before.
+    // The label reads "✦ Lumenrow" until the first refresh ends. A refresh started from the
+    // popover does not report back to the shell: the next tick shows its result.
     void labelFollowsRefreshAndTicks() {
         auto delegate = launch(50ms);
         QVERIFY(m_item);
         QCOMPARE(m_item->label(), QStringLiteral("✦ Lumenrow"));
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
-
         QVERIFY(delegate->labelTimer().isActive());
         QCOMPARE(delegate->labelTimer().interval(), 50);
-        Prefs::shared().setTitleStyle(QStringLiteral("cheapest"));
-        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3")); // nothing but the tick updates
-        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ Claude Haiku 4.5 $2"));
 
-        Prefs::shared().setTitleStyle(QStringLiteral("name+price"));
-        Pins::shared().toggle(QStringLiteral("anthropic/claude-haiku-4.5"));
-        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ Claude Haiku 4.5 $2"));
+        m_server.setResponse("/models", 200, catalogue(QStringLiteral("0.000005"))); // $6.25
+        app::PopoverWindow* popover = openPopover(*delegate);
+        QVERIFY(popover);
+        click(itemNamed(popover, QStringLiteral("refreshButton")));
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $6"));
+    }
 
-        Prefs::shared().setTitleStyle(QStringLiteral("iconOnly"));
-        QTRY_COMPARE(m_item->label(), QStringLiteral("✦"));
+    // Pinning a model in the popover or choosing another title in Preferences shows in the
+    // panel at once, not at the next tick (an hour away here).
+    void labelFollowsTheUserAtOnce() {
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+
+        app::PopoverWindow* popover = openPopover(*delegate);
+        QVERIFY(popover);
+        const QString haiku = QStringLiteral("anthropic/claude-haiku-4.5");
+        QTRY_VERIFY(pinOf(*popover, haiku));
+        click(pinOf(*popover, haiku));
+        QCOMPARE(m_item->label(), QStringLiteral("✦ Claude Haiku 4.5 $2"));
+        QTRY_VERIFY(pinOf(*popover, haiku)); // the pinned row moved to the top
+        click(pinOf(*popover, haiku));
+        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+
+        m_item->choose(app::command::preferences);
+        QQuickWindow* preferences = delegate->preferencesWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(preferences));
+        itemNamed(preferences, QStringLiteral("titleStyle"))->forceActiveFocus();
+        const QStringList labels{QStringLiteral("✦ GPT-5"), QStringLiteral("✦ Claude Haiku 4.5 $2"),
+                                 QStringLiteral("✦")};
+        for (const QString& label : labels) { // each option down the list
+            QTest::keyClick(preferences, Qt::Key_Down);
+            QCOMPARE(m_item->label(), label);
+        }
     }
 
     // A refresh the shell starts sets the label when it completes, without waiting for a tick.
@@ -172,6 +261,28 @@ private slots:
         QVERIFY(delegate->refreshTimer().isActive());
     }
 
+    // Whatever the settings file holds, the catalogue is fetched between once a minute and
+    // once a day (a timer of 71583 minutes would wrap around to 13 seconds).
+    void refreshIntervalFromTheSettingsFile_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("zero") << QStringLiteral("0") << 1;
+        QTest::newRow("a minute over a day") << QStringLiteral("1441") << 1440;
+        QTest::newRow("beyond an int of milliseconds") << QStringLiteral("40000") << 1440;
+        QTest::newRow("wraps to 13 seconds") << QStringLiteral("71583") << 1440;
+        QTest::newRow("not a number") << QStringLiteral("soon") << 30;
+    }
+
+    void refreshIntervalFromTheSettingsFile() {
+        QFETCH(QString, stored);
+        QFETCH(int, minutes);
+        platform::appSettings().setValue(Prefs::refreshIntervalMinKey, stored);
+        auto delegate = launch(1h);
+        QVERIFY(delegate->refreshTimer().isActive());
+        QCOMPARE(delegate->refreshTimer().intervalAsDuration(),
+                 std::chrono::milliseconds(std::chrono::minutes(minutes)));
+    }
+
     void themeFollowsThePreference() {
         auto delegate = launch(1h);
         QVERIFY(Tokens::shared().dark());
@@ -179,6 +290,112 @@ private slots:
         QVERIFY(!Tokens::shared().dark());
         Prefs::shared().setLightTheme(false);
         QVERIFY(Tokens::shared().dark());
+    }
+
+    // The light theme is the popover's: a click on its switch in Preferences recolours the
+    // popover and its sheets, and leaves the rest of the Preferences window and the About
+    // dialog as they were.
+    void lightThemeRecoloursOnlyThePopover() {
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        app::PopoverWindow* popover = openPopover(*delegate);
+        QVERIFY(popover);
+        click(itemNamed(popover, QStringLiteral("calculatorButton")));
+        auto* sheet = popover->view()->findChild<QQuickWindow*>(QStringLiteral("calculatorSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(popover->color(), darkBg0);
+        QCOMPARE(sheet->color(), darkBg0);
+        const QList<QColor> popoverColours = coloursOf(popover);
+        const QList<QColor> sheetColours = coloursOf(sheet);
+
+        m_item->choose(app::command::about);
+        const QPalette aboutPalette = delegate->about()->palette();
+        m_item->choose(app::command::preferences);
+        QQuickWindow* preferences = delegate->preferencesWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(preferences));
+        QQuickItem* toggle = itemNamed(preferences, QStringLiteral("lightTheme"));
+        const QList<QColor> preferencesColours = coloursOf(preferences, toggle);
+
+        click(toggle);
+        QVERIFY(Prefs::shared().lightTheme());
+        QCOMPARE(popover->color(), lightBg0);
+        QCOMPARE(sheet->color(), lightBg0);
+        QVERIFY(coloursOf(popover) != popoverColours);
+        QVERIFY(coloursOf(sheet) != sheetColours);
+        QCOMPARE(coloursOf(preferences, toggle), preferencesColours);
+        QCOMPARE(delegate->about()->palette(), aboutPalette);
+    }
+
+    // Preferences and About follow the desktop's own appearance, whatever the light-theme
+    // preference: a dark application palette (a desktop in dark mode) makes them dark.
+    void otherWindowsFollowTheDesktop() {
+        Prefs::shared().setLightTheme(true);
+        auto delegate = launch(1h);
+        m_item->choose(app::command::preferences);
+        m_item->choose(app::command::about);
+        QQuickWindow* preferences = delegate->preferencesWindow();
+        QVERIFY(preferences);
+        const auto aboutBackground = [&] {
+            return delegate->about()->palette().color(QPalette::Window);
+        };
+        // The offscreen platform's palette is a light one.
+        QCOMPARE(preferences->color(), lightBg0);
+        QCOMPARE(aboutBackground(), lightBg0);
+
+        const QPalette original = QApplication::palette();
+        QPalette dark = original;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x22, 0x26));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(dark);
+        QCOMPARE(preferences->color(), darkBg0);
+        QCOMPARE(aboutBackground(), darkBg0);
+        QVERIFY(!Tokens::shared().dark()); // the popover keeps the chosen light theme
+
+        QApplication::setPalette(original);
+        QCOMPARE(preferences->color(), lightBg0);
+        QCOMPARE(aboutBackground(), lightBg0);
+    }
+
+    // Scripts and tests read the shell's state on the bus. Reading builds nothing: no QML
+    // engine and no window, so a tray that was never opened stays as light as it started.
+    void readingTheShellStateBuildsNothing() {
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        const QList<QWindow*> windows = QGuiApplication::allWindows();
+
+        const QString path = QStringLiteral("/app/pricelark/Pricelark/Shell");
+        const QString interface = QStringLiteral("app.pricelark.Pricelark.Shell");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const auto call = [&](const QString& method, const QVariantList& arguments) {
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                bus.baseService(), path, QStringLiteral("org.freedesktop.DBus.Properties"), method);
+            message.setArguments(arguments);
+            return bus.call(message);
+        };
+        const QDBusMessage all = call(QStringLiteral("GetAll"), {interface});
+        QCOMPARE(all.type(), QDBusMessage::ReplyMessage);
+        const QVariantMap properties = qdbus_cast<QVariantMap>(all.arguments().value(0));
+        const QVariantMap expected{
+            {QStringLiteral("PopoverVisible"), false},
+            {QStringLiteral("PopoverWidth"), 0},
+            {QStringLiteral("PopoverHeight"), 0},
+            {QStringLiteral("PreferencesVisible"), false},
+            {QStringLiteral("AboutVisible"), false},
+            {QStringLiteral("Label"), QStringLiteral("✦ GPT-5 $3")},
+        };
+        QCOMPARE(properties, expected);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QDBusMessage one = call(QStringLiteral("Get"), {interface, it.key()});
+            QCOMPARE(one.type(), QDBusMessage::ReplyMessage);
+            QCOMPARE(one.arguments().value(0).value<QDBusVariant>().variant(), it.value());
+        }
+
+        QVERIFY(!delegate->hasQmlEngine());
+        QVERIFY(!delegate->popover());
+        QVERIFY(!delegate->preferencesWindow());
+        QVERIFY(!delegate->about());
+        QCOMPARE(QGuiApplication::allWindows(), windows);
     }
 
     void exportedMenuEntries() {
@@ -267,17 +484,18 @@ private slots:
 
     void preferencesOpenOnceAndAreReused() {
         auto delegate = launch(1h);
+        QVERIFY(!delegate->preferencesWindow());
         m_item->choose(app::command::preferences);
-        QQuickWindow* window = delegate->preferences().window();
+        QQuickWindow* window = delegate->preferencesWindow();
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QCOMPARE(window->title(), QStringLiteral("Lumenrow — Preferences"));
         m_item->choose(app::command::preferences);
-        QCOMPARE(delegate->preferences().window(), window);
+        QCOMPARE(delegate->preferencesWindow(), window);
         window->close();
         QTRY_VERIFY(!window->isVisible());
         m_item->choose(app::command::preferences);
-        QCOMPARE(delegate->preferences().window(), window);
+        QCOMPARE(delegate->preferencesWindow(), window);
         QVERIFY(window->isVisible());
     }
 

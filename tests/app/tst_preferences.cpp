@@ -97,6 +97,8 @@ private slots:
         // A value none of the options offers is shown as it is.
         Prefs::shared().setRefreshIntervalMin(45);
         QCOMPARE(picker->property("displayText").toString(), QStringLiteral("45 minutes"));
+        Prefs::shared().setRefreshIntervalMin(1);
+        QCOMPARE(picker->property("displayText").toString(), QStringLiteral("1 minute"));
     }
 
     // Turning the light theme on stores true and changes nothing else.

@@ -54,7 +54,7 @@ private slots:
                                            << models() << QStringLiteral("✦ Free One free");
         QTest::newRow("cheapest ignores pins")
             << "cheapest" << QStringList{QStringLiteral("m/pricey")} << models()
-            << QStringLiteral("✦ Cheap $0");
+            << QStringLiteral("✦ Cheap $0.45");
         QList<AIModel> allFree = models();
         for (AIModel& m : allFree)
             m.blendedPrice = 0;
@@ -72,7 +72,7 @@ private slots:
                                      << QStringLiteral("✦ B $13");
         QList<AIModel> unscored = {model("a", "A", 0.2, std::nullopt), model("b", "B", 1, 0)};
         QTest::newRow("absent score counts as 0")
-            << "name+price" << QStringList() << unscored << QStringLiteral("✦ A $0");
+            << "name+price" << QStringList() << unscored << QStringLiteral("✦ A $0.20");
     }
 
     void label() {
@@ -81,6 +81,35 @@ private slots:
         QFETCH(QList<AIModel>, list);
         QFETCH(QString, title);
         QCOMPARE(app::statusLabel(style, QSet<QString>(pins.begin(), pins.end()), list), title);
+    }
+
+    // Whole dollars from $1 up; below, cents, so that a cheap model never reads "$0" (free).
+    void priceText_data() {
+        QTest::addColumn<double>("blended");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("free") << 0.0 << QStringLiteral("free");
+        QTest::newRow("below zero") << -0.5 << QStringLiteral("free");
+        QTest::newRow("a cent") << 0.01 << QStringLiteral("$0.01");
+        QTest::newRow("fifteen cents") << 0.15 << QStringLiteral("$0.15");
+        QTest::newRow("twenty cents") << 0.2 << QStringLiteral("$0.20");
+        QTest::newRow("half a dollar") << 0.5 << QStringLiteral("$0.50");
+        QTest::newRow("just under a dollar") << 0.994 << QStringLiteral("$0.99");
+        QTest::newRow("rounds to a dollar") << 0.996 << QStringLiteral("$1");
+        QTest::newRow("a hair under a dollar") << 0.9999 << QStringLiteral("$1");
+        QTest::newRow("a dollar") << 1.0 << QStringLiteral("$1");
+        QTest::newRow("a dollar and a half") << 1.5 << QStringLiteral("$2");
+        QTest::newRow("halves go to even") << 2.5 << QStringLiteral("$2");
+        QTest::newRow("rounding down") << 3.4 << QStringLiteral("$3");
+        QTest::newRow("rounding up") << 12.7 << QStringLiteral("$13");
+    }
+
+    void priceText() {
+        QFETCH(double, blended);
+        QFETCH(QString, text);
+        // The pinned model's label, as the panel and the print mode show it.
+        QCOMPARE(app::statusLabel(QStringLiteral("name+price"), {QStringLiteral("m/x")},
+                                  {model("m/x", "M: X", blended, 1)}),
+                 QStringLiteral("✦ X ") + text);
     }
 };
 

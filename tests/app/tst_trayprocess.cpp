@@ -137,6 +137,35 @@ private slots:
         QVERIFY2(m_watcher.waitForItems(1, 20000), "the app's status item never registered");
     }
 
+    // Started where there is no display to open, the app says so in one line, names what
+    // works without one, and ends with status 1 (not Qt's abort).
+    void withoutADisplayExplainsAndEnds_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("platform unset") << QString();
+        QTest::newRow("xcb") << QStringLiteral("xcb");
+        QTest::newRow("wayland") << QStringLiteral("wayland");
+        QTest::newRow("wayland, else xcb") << QStringLiteral("wayland;xcb");
+    }
+
+    void withoutADisplayExplainsAndEnds() {
+        QFETCH(QString, platform);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (!platform.isNull())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(PRICELARK_BINARY), arguments());
+        QVERIFY(app.waitForFinished(20000));
+        const QByteArray err = app.readAllStandardError();
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        QCOMPARE(err, QByteArray("pricelark: no graphical session found (no display to open); "
+                                 "`pricelark --print` works without one\n"));
+        QVERIFY(app.readAllStandardOutput().isEmpty());
+    }
+
     void labelFollowsTheRule() {
         const QString expected = expectedLabel(servedCatalogue("0.00000125"));
         QCOMPARE(expected, QStringLiteral("✦ GPT-5 $3"));

@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "support/FaultLog.h"
 #include "support/TestEnv.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
@@ -88,6 +89,69 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Ignoring")));
         QCOMPARE(prefs.titleStyle(), QStringLiteral("name+price"));
         QCOMPARE(prefs.lightTheme(), false);
+    }
+
+    // The refresh interval as the settings file holds it, written by hand or by another
+    // version: a number outside one minute to one day is moved to the nearer end (a timer of
+    // 71583 minutes would otherwise wrap around to 13 seconds), anything else reads as 30.
+    // Either is said once in the log, however often the value is read.
+    void refreshIntervalFromTheFile_data() {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("zero") << QByteArray("0") << 1 << true;
+        QTest::newRow("negative") << QByteArray("-5") << 1 << true;
+        QTest::newRow("one minute") << QByteArray("1") << 1 << false;
+        QTest::newRow("half an hour") << QByteArray("30") << 30 << false;
+        QTest::newRow("one day") << QByteArray("1440") << 1440 << false;
+        QTest::newRow("a minute over a day") << QByteArray("1441") << 1440 << true;
+        QTest::newRow("beyond an int of milliseconds") << QByteArray("40000") << 1440 << true;
+        QTest::newRow("wraps to 13 seconds") << QByteArray("71583") << 1440 << true;
+        QTest::newRow("beyond an int") << QByteArray("99999999999") << 1440 << true;
+        QTest::newRow("not a number") << QByteArray("soon") << 30 << true;
+        QTest::newRow("a fraction") << QByteArray("2.5") << 30 << true;
+    }
+
+    void refreshIntervalFromTheFile() {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, minutes);
+        QFETCH(bool, reported);
+        m_settings.reset();
+        testenv::writeFile(m_path, "[General]\nrefreshIntervalMin=" + raw + '\n');
+        m_settings = platform::settingsAt(m_path);
+
+        FaultLog log;
+        Prefs prefs(*m_settings);
+        QCOMPARE(prefs.refreshIntervalMin(), minutes);
+        QCOMPARE(prefs.refreshIntervalMin(), minutes);
+        const QStringList lines = log.warnings();
+        QCOMPARE(lines.size(), reported ? 1 : 0);
+        if (reported)
+            QVERIFY2(lines.first().contains(Prefs::refreshIntervalMinKey),
+                     qPrintable(lines.first()));
+        // Reading leaves the file as the user wrote it.
+        QCOMPARE(m_settings->value(Prefs::refreshIntervalMinKey).toByteArray(), raw);
+    }
+
+    // What is stored is what the timer uses.
+    void refreshIntervalWrites_data() {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("zero") << 0 << 1;
+        QTest::newRow("six hours") << 360 << 360;
+        QTest::newRow("a day") << 1440 << 1440;
+        QTest::newRow("beyond a day") << 40000 << 1440;
+    }
+
+    void refreshIntervalWrites() {
+        QFETCH(int, chosen);
+        QFETCH(int, stored);
+        Prefs prefs(*m_settings);
+        QSignalSpy changed(&prefs, &Prefs::refreshIntervalMinChanged);
+        prefs.setRefreshIntervalMin(chosen);
+        reopen();
+        QCOMPARE(m_settings->value(Prefs::refreshIntervalMinKey).toInt(), stored);
+        QCOMPARE(changed.count(), 1);
     }
 
     void pinsToggleAndPersist() {
