@@ -10,6 +10,7 @@
 #include "config/ConfigStore.h"
 #include "notify/NotificationService.h"
 #include "platform/ApplicationService.h"
+#include "platform/ConnectivityWatch.h"
 #include "platform/Http.h"
 #include "platform/Logging.h"
 #include "platform/Memory.h"
@@ -102,6 +103,15 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     LatencyTracker::setSharedUrl(m_setup.endpoints.catalogue);
     m_labelTimer.setInterval(m_setup.labelTick);
     m_refreshTimer.setTimerType(Qt::VeryCoarseTimer);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_retryTimer, &QTimer::timeout, this, &AppDelegate::refreshNow);
+    m_modelStore.setCache(
+        CatalogueCache(orDefault(m_setup.cataloguePath, platform::catalogueCachePath())),
+        ModelStore::CacheUse::ReadWrite);
+    connect(&m_modelStore, &ModelStore::fetchFinished, this, &AppDelegate::fetchFinished);
+    // How current the data is shows in the item's tool tip.
+    connect(&m_modelStore, &ModelStore::freshnessChanged, this, &AppDelegate::updateStatusLabel);
     connect(&m_labelTimer, &QTimer::timeout, this, &AppDelegate::updateStatusLabel);
     connect(&m_refreshTimer, &QTimer::timeout, this, &AppDelegate::refreshNow);
     connect(&m_updates, &UpdateChecker::updateFound, this, &AppDelegate::showUpdateResult);
@@ -131,6 +141,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // again here covers a notification server that started since.
     NotificationService::shared().refreshPermissionState();
     LatencyTracker::shared().start();
+    // The last good catalogue is on show at once, also when the network is not there yet.
+    if (m_modelStore.loadCache())
+        updateStatusLabel();
     refreshNow();
     m_labelTimer.start();
     // The user's own changes show at once; the tick catches up with everything else.
@@ -139,6 +152,15 @@ void AppDelegate::applicationDidFinishLaunching() {
     followRefreshInterval();
     connect(&Prefs::shared(), &Prefs::refreshIntervalMinChanged, this,
             &AppDelegate::followRefreshInterval);
+    m_connectivity = new platform::ConnectivityWatch(
+        m_setup.systemBus.value_or(QDBusConnection::systemBus()),
+        m_setup.watchNetworkReachability ? platform::ConnectivityWatch::Source::SystemReachability
+                                         : platform::ConnectivityWatch::Source::Nothing,
+        this);
+    connect(m_connectivity, &platform::ConnectivityWatch::networkReachable, this,
+            &AppDelegate::networkMayBeBack);
+    // After a suspend the data on show may be hours old, whatever the last fetch said.
+    connect(m_connectivity, &platform::ConnectivityWatch::resumed, this, &AppDelegate::refreshNow);
     m_updates.startScheduledChecks();
     exportShellState();
 }
@@ -202,6 +224,9 @@ void AppDelegate::updateStatusLabel() {
         return;
     m_statusItem->setLabel(
         statusLabel(Prefs::shared().titleStyle(), Pins::shared().ids(), m_modelStore.models()));
+    m_statusItem->setToolTipDetail(
+        freshnessDetail(m_modelStore.freshness(), m_modelStore.lastFetch(),
+                        QDateTime::currentDateTimeUtc(), m_modelStore.lastErrorText()));
 }
 
 void AppDelegate::showContextMenu(QPoint position) {
@@ -262,10 +287,31 @@ void AppDelegate::perform(const QString& command) {
         qCWarning(lcTray).noquote() << "Unknown command" << command;
 }
 
+std::chrono::minutes AppDelegate::refreshInterval() const {
+    return std::chrono::minutes(Prefs::shared().refreshIntervalMin());
+}
+
 void AppDelegate::followRefreshInterval() {
     // The catalogue refresh period is the user's choice; a change restarts the period.
-    const int minutes = Prefs::shared().refreshIntervalMin();
-    m_refreshTimer.start(std::chrono::minutes(minutes));
+    m_refreshTimer.start(refreshInterval());
+    m_modelStore.setRefreshInterval(refreshInterval());
+}
+
+void AppDelegate::fetchFinished(bool succeeded) {
+    // A failed fetch is tried again sooner than the refresh interval, backing off while the
+    // failures go on; a success ends the backing off. The refresh timer keeps its own pace.
+    if (succeeded) {
+        m_failuresInARow = 0;
+        m_retryTimer.stop();
+        return;
+    }
+    ++m_failuresInARow;
+    m_retryTimer.start(retryDelay(m_failuresInARow, refreshInterval()));
+}
+
+void AppDelegate::networkMayBeBack() {
+    if (m_modelStore.freshness() != Freshness::Live)
+        refreshNow();
 }
 
 void AppDelegate::followTheme() {

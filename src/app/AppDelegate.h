@@ -5,6 +5,7 @@
 #include "catalogue/ModelStore.h"
 #include "platform/Endpoints.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -14,11 +15,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQuickWindow;
 
 namespace platform {
 class ApplicationService;
+class ConnectivityWatch;
 class StatusItem;
 } // namespace platform
 
@@ -46,6 +49,11 @@ public:
         QUrl updateFeed = UpdateChecker::defaultFeedUrl();
         QString autostartDirectory; // the XDG autostart directory when empty
         QString program;            // what the autostart entry starts; this binary when empty
+        QString cataloguePath;      // the catalogue cache; $XDG_CACHE_HOME/Pricelark's when empty
+        // Where logind announces suspend and resume; the system bus when unset.
+        std::optional<QDBusConnection> systemBus;
+        // Whether to follow the system's network reachability (a Qt plugin, where one loads).
+        bool watchNetworkReachability = true;
     };
 
     explicit AppDelegate(Setup setup, QObject* parent = nullptr);
@@ -79,6 +87,8 @@ public:
     UpdateChecker& updateChecker() { return m_updates; }
     const QTimer& labelTimer() const { return m_labelTimer; }
     const QTimer& refreshTimer() const { return m_refreshTimer; }
+    // Runs only after a failed fetch: the next try, sooner than the refresh interval.
+    const QTimer& retryTimer() const { return m_retryTimer; }
     // True once the QML engine exists (the first opening of the popover or the preferences).
     bool hasQmlEngine() const { return m_engine != nullptr; }
 
@@ -88,6 +98,9 @@ private:
     void createStatusItem();
     PopoverWindow& ensurePopover();
     void followRefreshInterval();
+    std::chrono::minutes refreshInterval() const;
+    void fetchFinished(bool succeeded);
+    void networkMayBeBack();
     void followTheme();
     void exportShellState();
     void showUpdateResult(const UpdateCheckResult& result);
@@ -102,6 +115,9 @@ private:
     QPointer<QWidget> m_updateMessage;
     QTimer m_labelTimer;
     QTimer m_refreshTimer;
+    QTimer m_retryTimer;
+    int m_failuresInARow = 0;
+    platform::ConnectivityWatch* m_connectivity = nullptr;
     UpdateChecker m_updates;
     Autostart m_autostart;
     bool m_launched = false;

@@ -1,6 +1,7 @@
 #include "app/StatusLabel.h"
 
 #include "platform/Format.h"
+#include "ui/ViewText.h"
 
 namespace app {
 
@@ -51,6 +52,24 @@ QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,
         return prefix + shortName(cheapest->name) + QLatin1Char(' ') + labelPriceText(*cheapest);
     }
     return prefix + shortName(model->name) + QLatin1Char(' ') + labelPriceText(*model);
+}
+
+QString freshnessDetail(Freshness freshness, const QDateTime& fetchedAt, const QDateTime& now,
+                        const QString& error) {
+    QString detail;
+    switch (freshness) {
+    case Freshness::Live:
+        return detail;
+    case Freshness::Stale:
+        detail = QStringLiteral("Last updated ") + ui::fetchAge(fetchedAt, now);
+        break;
+    case Freshness::Offline:
+        detail = QStringLiteral("The model catalogue cannot be reached");
+        break;
+    }
+    if (!error.isEmpty())
+        detail += QStringLiteral(" · ") + error;
+    return detail;
 }
 
 } // namespace app

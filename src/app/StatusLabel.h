@@ -1,7 +1,9 @@
 #pragma once
 
 #include "catalogue/AIModel.h"
+#include "catalogue/Freshness.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -23,5 +25,10 @@ QString labelPriceText(const AIModel& model);
 // anything else reads as "name+price").
 QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,
                     const QList<AIModel>& models);
+
+// The second line of the status item's tool tip: nothing while the data is live; otherwise how
+// old it is ("Last updated 3h ago") or that there is none, with the last error when there is one.
+QString freshnessDetail(Freshness freshness, const QDateTime& fetchedAt, const QDateTime& now,
+                        const QString& error);
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 
 #include <chrono>
@@ -11,6 +12,7 @@ enum class Freshness {
     Stale,   // there is data, but the last fetch failed or it is older than that
     Offline, // there is no data at all
 };
+Q_DECLARE_METATYPE(Freshness)
 
 // "live", "stale", "offline": the words scripts and status bars read.
 QString freshnessName(Freshness freshness);

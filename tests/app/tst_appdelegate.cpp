@@ -5,6 +5,7 @@
 #include "app/PopoverWindow.h"
 #include "app/PreferencesWindow.h"
 #include "app/QmlSetup.h"
+#include "catalogue/CatalogueCache.h"
 #include "platform/Settings.h"
 #include "platform/StatusItem.h"
 #include "support/CatalogueBuilder.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QLoggingCategory>
@@ -135,7 +137,12 @@ class TestAppDelegate : public QObject {
         return n;
     }
     QTemporaryDir m_autostart;
+    QTemporaryDir m_cache;
     FakeStatusItem* m_item = nullptr;
+
+    CatalogueCache cache() const {
+        return CatalogueCache(m_cache.filePath(QStringLiteral("catalogue.json")));
+    }
 
     std::unique_ptr<app::AppDelegate> launch(std::chrono::milliseconds labelTick,
                                              const QByteArray& path = "/models") {
@@ -147,6 +154,10 @@ class TestAppDelegate : public QObject {
         setup.updateFeed = m_server.url("/appcast.xml");
         setup.autostartDirectory = m_autostart.path();
         setup.program = QStringLiteral("/usr/bin/pricelark");
+        setup.cataloguePath = cache().path();
+        // The test's private bus plays the system bus, where logind tells of suspend and resume.
+        setup.systemBus = QDBusConnection::sessionBus();
+        setup.watchNetworkReachability = false;
         setup.makeStatusItem = [this](QObject* parent) {
             auto item = std::make_unique<FakeStatusItem>(parent);
             m_item = item.get();
@@ -183,6 +194,8 @@ private slots:
     void init() {
         resetPreferences();
         m_server.setResponse("/models", 200, catalogue());
+        QFile::remove(cache().path());
+        QFile::remove(cache().timePath());
     }
 
     // The label reads "✦ Lumenrow" until the first refresh ends. A refresh started from the
@@ -248,6 +261,60 @@ private slots:
         QTRY_VERIFY(m_item->labelWrites >= 2); // the title at creation, then the completion
         QTRY_VERIFY(!delegate->modelStore().isLoading());
         QCOMPARE(m_item->label(), QStringLiteral("✦ Lumenrow"));
+    }
+
+    // With the last good catalogue on disk the label shows real data from the start, and its tool
+    // tip says how old it is; failed fetches are tried again after 1, 2, 4... minutes until one
+    // works.
+    void startsFromTheCacheAndComesBackByItself() {
+        const QDateTime cachedAt = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+        QVERIFY(cache().store(catalogue(), cachedAt));
+        m_server.setResponse("/broken", 503, "<html>busy</html>");
+        auto delegate = launch(1h, "/broken");
+        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        QCOMPARE(m_item->toolTipDetail(), QStringLiteral("Last updated 3h ago"));
+        QVERIFY(!delegate->retryTimer().isActive());
+
+        QTRY_VERIFY(delegate->retryTimer().isActive());
+        QCOMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(1min));
+        QVERIFY2(
+            m_item->toolTipDetail().startsWith(QStringLiteral("Last updated 3h ago · HTTP 503")),
+            qPrintable(m_item->toolTipDetail()));
+        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+
+        // The retry comes (here at once) and fails again: the next waits twice as long.
+        delegate->refreshNow();
+        QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(2min));
+        delegate->refreshNow();
+        QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(4min));
+
+        m_server.setResponse("/broken", 200, catalogue(QStringLiteral("0.000005"))); // $6.25
+        delegate->refreshNow();
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $6"));
+        QVERIFY(!delegate->retryTimer().isActive());
+        QCOMPARE(delegate->modelStore().freshness(), Freshness::Live);
+        QCOMPARE(m_item->toolTipDetail(), QString());
+        QCOMPARE(cache().load()->body, catalogue(QStringLiteral("0.000005")));
+    }
+
+    // Waking from suspend fetches at once: the data may be hours old.
+    void resumeFetchesAtOnce() {
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        QTRY_VERIFY(!delegate->modelStore().isLoading());
+        const int before = fetches();
+
+        QDBusConnection logind =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("logind"));
+        QVERIFY(logind.interface()->registerService(QStringLiteral("org.freedesktop.login1")));
+        QDBusMessage resumed = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+        resumed << false;
+        QVERIFY(logind.send(resumed));
+        QTRY_COMPARE(fetches(), before + 1);
+        logind.interface()->unregisterService(QStringLiteral("org.freedesktop.login1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
     }
 
     void refreshIntervalFollowsThePreference() {

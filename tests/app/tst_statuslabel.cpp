@@ -111,6 +111,33 @@ private slots:
                                   {model("m/x", "M: X", blended, 1)}),
                  QStringLiteral("✦ X ") + text);
     }
+
+    void freshnessDetail_data() {
+        QTest::addColumn<Freshness>("freshness");
+        QTest::addColumn<int>("ageMinutes");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("live") << Freshness::Live << 5 << QString() << QString();
+        QTest::newRow("stale by age")
+            << Freshness::Stale << 185 << QString() << QStringLiteral("Last updated 3h ago");
+        QTest::newRow("stale, fetch failed")
+            << Freshness::Stale << 12 << QStringLiteral("Connection refused")
+            << QStringLiteral("Last updated 12m ago · Connection refused");
+        QTest::newRow("offline") << Freshness::Offline << 0 << QStringLiteral("HTTP 503: busy")
+                                 << QStringLiteral(
+                                        "The model catalogue cannot be reached · HTTP 503: busy");
+    }
+
+    void freshnessDetail() {
+        QFETCH(Freshness, freshness);
+        QFETCH(int, ageMinutes);
+        QFETCH(QString, error);
+        QFETCH(QString, detail);
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+        const QDateTime fetched =
+            freshness == Freshness::Offline ? QDateTime() : now.addSecs(-60 * ageMinutes);
+        QCOMPARE(app::freshnessDetail(freshness, fetched, now, error), detail);
+    }
 };
 
 PRICELARK_TEST_MAIN(TestStatusLabel)

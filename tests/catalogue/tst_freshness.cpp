@@ -4,11 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(Freshness)
 
 namespace {
 const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
@@ -71,7 +70,8 @@ private slots:
     }
 
     void cacheRoundTrip() {
-        const QString path = QDir::tempPath() + QStringLiteral("/cache-a/Pricelark/catalogue.json");
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Pricelark/catalogue.json"));
         const CatalogueCache cache(path);
         QVERIFY(!cache.load());
 
@@ -99,9 +99,8 @@ private slots:
     void cacheThatCannotBeRead() {
         QFETCH(QByteArray, timeText);
         QFETCH(bool, timeFile);
-        const QString path = QDir::tempPath() + QStringLiteral("/cache-b/") +
-                             QString::fromLatin1(QTest::currentDataTag()) +
-                             QStringLiteral("/catalogue.json");
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("catalogue.json"));
         const CatalogueCache cache(path);
         testenv::writeFile(path, QByteArrayLiteral("{\"data\":[]}"));
         if (timeFile)
@@ -110,7 +109,8 @@ private slots:
     }
 
     void refusedWriteKeepsThePreviousCache() {
-        const QString dir = QDir::tempPath() + QStringLiteral("/cache-c");
+        const QTemporaryDir temporary;
+        const QString dir = temporary.path();
         const CatalogueCache cache(dir + QStringLiteral("/catalogue.json"));
         QVERIFY(cache.store(QByteArrayLiteral("old"), now));
         // A folder where the file should be makes the rename fail, as a full or read-only disk
