@@ -1,5 +1,10 @@
 #include "catalogue/CatalogueWireFast.h"
 
+#include "catalogue/CatalogueWirePricing.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <simdjson.h>
 
 #include <array>
@@ -144,22 +149,55 @@ bool readOptionalNumber(const dom::element* e, std::optional<double>& out) {
     }
 }
 
-bool readPricing(const dom::element* e, std::optional<ORPricing>& out) {
+// The element as QJsonDocument would have read it. Integers that fit 64 bits stay integers,
+// as there; larger ones become the nearest double, as there.
+QJsonValue toJsonValue(const dom::element& e) {
+    switch (e.type()) {
+    case Type::ARRAY: {
+        QJsonArray array;
+        for (const dom::element child : arrayOf(e))
+            array.append(toJsonValue(child));
+        return array;
+    }
+    case Type::OBJECT: {
+        QJsonObject object;
+        for (const dom::key_value_pair field : objectOf(e))
+            object.insert(toQString(field.key), toJsonValue(field.value));
+        return object;
+    }
+    case Type::INT64:
+        return QJsonValue(qint64(e.get_int64().value_unsafe()));
+    case Type::UINT64:
+        return QJsonValue(double(e.get_uint64().value_unsafe()));
+    case Type::DOUBLE:
+        return QJsonValue(e.get_double().value_unsafe());
+    case Type::STRING:
+        return QJsonValue(toQString(e.get_string().value_unsafe()));
+    case Type::BOOL:
+        return QJsonValue(e.get_bool().value_unsafe());
+    case Type::NULL_VALUE:
+        break;
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+// A pricing object is small; it goes through the same reader as in the QJsonDocument decoder,
+// whose lenient rules for the later keys are too many to keep twice.
+bool readPricing(const dom::element* e, qsizetype index, std::optional<ORPricing>& out) {
     if (!e)
         return true;
     if (e->type() != Type::OBJECT)
         return false;
-    static constexpr std::array<std::string_view, 2> names{"prompt", "completion"};
-    const Fields<2> fields(objectOf(*e), names);
+    platform::JsonReader reader;
     ORPricing pricing;
-    if (!readOptionalString(fields.get(0), pricing.prompt) ||
-        !readOptionalString(fields.get(1), pricing.completion))
+    const QString path = QStringLiteral("data[%1].pricing").arg(index);
+    if (!decodePricing(reader, toJsonValue(*e).toObject(), path, pricing))
         return false;
     out = std::move(pricing);
     return true;
 }
 
-bool readEntry(const dom::element& e, ORModel& m) {
+bool readEntry(const dom::element& e, qsizetype index, ORModel& m) {
     if (e.type() != Type::OBJECT)
         return false;
     static constexpr std::array<std::string_view, 6> names{
@@ -169,7 +207,7 @@ bool readEntry(const dom::element& e, ORModel& m) {
            readOptionalInteger(fields.get(2), m.contextLength) &&
            readOptionalNumber(fields.get(3), m.created) &&
            readOptionalString(fields.get(4), m.description) &&
-           readPricing(fields.get(5), m.pricing);
+           readPricing(fields.get(5), index, m.pricing);
 }
 
 } // namespace
@@ -195,7 +233,7 @@ std::optional<QList<ORModel>> decodeCatalogueFast(const QByteArray& json) {
     models.reserve(qsizetype(entries.size()));
     for (const dom::element entry : entries) {
         ORModel m;
-        if (!readEntry(entry, m))
+        if (!readEntry(entry, models.size(), m))
             return std::nullopt;
         models.append(std::move(m));
     }
