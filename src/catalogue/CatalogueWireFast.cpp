@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -181,18 +182,56 @@ QJsonValue toJsonValue(const dom::element& e) {
     return QJsonValue(QJsonValue::Null);
 }
 
-// A pricing object is small; it goes through the same reader as in the QJsonDocument decoder,
-// whose lenient rules for the later keys are too many to keep twice.
+// The pricing object through the QJsonDocument decoder's own reader: for the shapes that
+// readPricing leaves to it, whose lenient reading is too detailed to keep twice.
+bool readPricingAsQt(const dom::element& e, const QString& path, ORPricing& out) {
+    platform::JsonReader reader;
+    return decodePricing(reader, toJsonValue(e).toObject(), path, out);
+}
+
+// The common shapes directly: every price a string or null, no key twice. Only the override
+// list goes through the shared reader.
 bool readPricing(const dom::element* e, qsizetype index, std::optional<ORPricing>& out) {
     if (!e)
         return true;
     if (e->type() != Type::OBJECT)
         return false;
-    platform::JsonReader reader;
-    ORPricing pricing;
     const QString path = QStringLiteral("data[%1].pricing").arg(index);
-    if (!decodePricing(reader, toJsonValue(*e).toObject(), path, pricing))
-        return false;
+    const dom::object object = objectOf(*e);
+    ORPricing pricing;
+    std::optional<dom::element> overrides;
+    std::array<std::string_view, 32> seen;
+    size_t count = 0;
+    bool common = true;
+    for (const dom::key_value_pair field : object) {
+        if (count == seen.size() ||
+            std::find(seen.begin(), seen.begin() + count, field.key) != seen.begin() + count) {
+            common = false;
+            break;
+        }
+        seen[count++] = field.key;
+        const Type type = field.value.type();
+        const QLatin1String key(field.key.data(), qsizetype(field.key.size()));
+        if (key == QLatin1String("overrides")) {
+            overrides = field.value;
+        } else if (const auto member = priceMember(key)) {
+            if (type == Type::STRING)
+                pricing.*member = toQString(field.value.get_string().value_unsafe());
+            else if (type != Type::NULL_VALUE)
+                common = false;
+        } else if (type == Type::STRING &&
+                   isOtherCharge(toQString(field.value.get_string().value_unsafe()))) {
+            pricing.otherCharges = true;
+        }
+    }
+    if (!common) {
+        pricing = ORPricing();
+        if (!readPricingAsQt(*e, path, pricing))
+            return false;
+    } else if (overrides) {
+        pricing.overrides = decodeOverrides(toJsonValue(*overrides),
+                                            path + QStringLiteral(".overrides"), pricing.ignored);
+    }
     out = std::move(pricing);
     return true;
 }

@@ -30,10 +30,10 @@ constexpr std::array<PriceKey, 9> priceKeys{{
     {QLatin1String("web_search"), &ORPrices::webSearch},
 }};
 
-const PriceKey* priceKey(const QString& key) {
+template <typename Key> std::optional<QString> ORPrices::*memberFor(const Key& key) {
     const auto it = std::find_if(priceKeys.begin(), priceKeys.end(),
                                  [&](const PriceKey& k) { return k.wire == key; });
-    return it == priceKeys.end() ? nullptr : &*it;
+    return it == priceKeys.end() ? nullptr : it->member;
 }
 
 // A lenient price text: a string is kept, null is absent, anything else is absent and noted.
@@ -96,8 +96,8 @@ std::optional<OROverride> decodeOverride(const QJsonObject& o, const QString& pa
         const QString& key = it.key();
         const QJsonValue v = it.value();
         const QString where = jsonPath(path, key);
-        if (const PriceKey* price = priceKey(key)) {
-            readPriceText(v, where, entry.prices.*(price->member), ignored);
+        if (const auto member = memberFor(key)) {
+            readPriceText(v, where, entry.prices.*member, ignored);
         } else if (v.isNull()) {
             continue;
         } else if (key == QLatin1String("min_prompt_tokens")) {
@@ -136,6 +136,16 @@ std::optional<OROverride> decodeOverride(const QJsonObject& o, const QString& pa
     return entry;
 }
 
+} // namespace
+
+std::optional<QString> ORPrices::*priceMember(QLatin1String key) {
+    return memberFor(key);
+}
+
+bool isOtherCharge(const QString& text) {
+    return shiftedDecimal(text, 0).value_or(0) > 0;
+}
+
 QList<OROverride> decodeOverrides(const QJsonValue& v, const QString& path, QStringList& ignored) {
     QList<OROverride> overrides;
     if (v.isNull() || v.isUndefined())
@@ -155,8 +165,6 @@ QList<OROverride> decodeOverrides(const QJsonValue& v, const QString& path, QStr
     return overrides;
 }
 
-} // namespace
-
 bool decodePricing(platform::JsonReader& reader, const QJsonObject& object, const QString& path,
                    ORPricing& out) {
     if (!reader.optionalString(object, QStringLiteral("prompt"), path, out.prompt) ||
@@ -169,9 +177,9 @@ bool decodePricing(platform::JsonReader& reader, const QJsonObject& object, cons
             continue;
         if (key == QLatin1String("overrides"))
             out.overrides = decodeOverrides(v, jsonPath(path, key), out.ignored);
-        else if (const PriceKey* price = priceKey(key))
-            readPriceText(v, jsonPath(path, key), out.*(price->member), out.ignored);
-        else if (v.isString() && shiftedDecimal(v.toString(), 0).value_or(0) > 0)
+        else if (const auto member = memberFor(key))
+            readPriceText(v, jsonPath(path, key), out.*member, out.ignored);
+        else if (v.isString() && isOtherCharge(v.toString()))
             out.otherCharges = true;
     }
     return true;

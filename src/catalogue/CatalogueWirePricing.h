@@ -17,4 +17,14 @@ namespace catalogue::detail {
 bool decodePricing(platform::JsonReader& reader, const QJsonObject& object, const QString& path,
                    ORPricing& out);
 
+// The pieces of decodePricing, for a decoder that walks the common shapes itself.
+// The member holding the price under `key`, or null for a key that is no price the app reads.
+std::optional<QString> ORPrices::*priceMember(QLatin1String key);
+// Whether the text under a key that is not itemised is a price above zero.
+bool isOtherCharge(const QString& text);
+// `pricing.overrides` (at `path`): the entries that can be applied, the rest noted in
+// `ignored`.
+QList<OROverride> decodeOverrides(const QJsonValue& value, const QString& path,
+                                  QStringList& ignored);
+
 } // namespace catalogue::detail
