@@ -60,24 +60,18 @@ size_t qHash(const AIModel& m, size_t seed) {
 }
 
 bool AIModel::isFree() const {
-    if (variablePrice || otherCharges)
-        return false;
-    QList<std::optional<double>> prices{inputPrice,
-                                        outputPrice,
-                                        extraPrices.cacheRead,
-                                        extraPrices.cacheWrite,
-                                        extraPrices.cacheWrite1h,
-                                        extraPrices.reasoning,
-                                        extraPrices.request,
-                                        extraPrices.image,
-                                        extraPrices.webSearch};
-    const auto add = [&](const TokenPrices& p) { prices << p.input << p.output << p.cacheRead; };
-    for (const PriceTier& t : tiers)
-        add(t.prices);
-    for (const PriceWindow& w : timeWindows)
-        add(w.prices);
-    return std::all_of(prices.cbegin(), prices.cend(),
-                       [](const std::optional<double>& p) { return !p || *p == 0; });
+    const auto zero = [](const std::optional<double>& p) { return !p || *p == 0; };
+    const auto zeroTokens = [&](const TokenPrices& p) {
+        return p.input == 0 && p.output == 0 && zero(p.cacheRead);
+    };
+    const ExtraPrices& e = extraPrices;
+    return !variablePrice && !otherCharges && zeroTokens(pricing::topLevel(*this)) &&
+           zero(e.cacheWrite) && zero(e.cacheWrite1h) && zero(e.reasoning) && zero(e.request) &&
+           zero(e.image) && zero(e.webSearch) &&
+           std::all_of(tiers.cbegin(), tiers.cend(),
+                       [&](const PriceTier& t) { return zeroTokens(t.prices); }) &&
+           std::all_of(timeWindows.cbegin(), timeWindows.cend(),
+                       [&](const PriceWindow& w) { return zeroTokens(w.prices); });
 }
 
 double AIModel::basisInputPrice() const {

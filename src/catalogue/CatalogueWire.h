@@ -52,8 +52,8 @@ struct ORPricing : ORPrices {
     // A price above zero under a key the app does not itemise (output images, audio, …): a
     // model with zero token prices is not free when this is set.
     bool otherCharges = false;
-    // What was read as absent because it had the wrong shape, one line each for the log
-    // ("pricing.image: expected a string or null").
+    // What was read as absent or left out because it had the wrong shape, one line each for
+    // the log ("data[3].pricing.image: expected a string or null").
     QStringList ignored;
 
     friend bool operator==(const ORPricing&, const ORPricing&) = default;
@@ -88,7 +88,7 @@ double pricePerMillion(const std::optional<QString>& text);
 
 // A decimal price text times 10^decimalShift, found by moving the decimal point of the text
 // (so "0.00000045" shifted by 6 is the double nearest 0.45, not 0.45 times a rounding error).
-// Nothing for text that is not wholly a finite decimal number ("-" sign, digits, an optional
-// point and exponent; no blanks, "+", "nan" or "inf"), and for values beyond the double range
-// once shifted. Zero is always +0.
+// Nothing for text that is not wholly a finite decimal number (an optional "-", digits with
+// an optional point, an optional exponent; no blanks, no leading "+", no "nan" or "inf"), and
+// for values beyond the double range once shifted. Zero is always +0.
 std::optional<double> shiftedDecimal(const QString& text, int decimalShift);

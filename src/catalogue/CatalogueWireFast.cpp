@@ -196,7 +196,7 @@ bool readPricing(const dom::element* e, qsizetype index, std::optional<ORPricing
         return true;
     if (e->type() != Type::OBJECT)
         return false;
-    const QString path = QStringLiteral("data[%1].pricing").arg(index);
+    const auto path = [index] { return QStringLiteral("data[%1].pricing").arg(index); };
     const dom::object object = objectOf(*e);
     ORPricing pricing;
     std::optional<dom::element> overrides;
@@ -226,11 +226,11 @@ bool readPricing(const dom::element* e, qsizetype index, std::optional<ORPricing
     }
     if (!common) {
         pricing = ORPricing();
-        if (!readPricingAsQt(*e, path, pricing))
+        if (!readPricingAsQt(*e, path(), pricing))
             return false;
     } else if (overrides) {
         pricing.overrides = decodeOverrides(toJsonValue(*overrides),
-                                            path + QStringLiteral(".overrides"), pricing.ignored);
+                                            path() + QStringLiteral(".overrides"), pricing.ignored);
     }
     out = std::move(pricing);
     return true;

@@ -12,13 +12,13 @@ int minutesOf(int hhmm) {
     return (hhmm / 100 * 60 + hhmm % 100) % minutesPerDay;
 }
 
-// `base` with each token price the override gives replacing its own.
-TokenPrices overlaid(TokenPrices base, const ORPrices& override) {
-    if (const auto input = knownPrice(override.prompt, 6))
+// `base` with each token price the entry gives replacing its own.
+TokenPrices overlaid(TokenPrices base, const ORPrices& entry) {
+    if (const auto input = knownPrice(entry.prompt, 6))
         base.input = *input;
-    if (const auto output = knownPrice(override.completion, 6))
+    if (const auto output = knownPrice(entry.completion, 6))
         base.output = *output;
-    if (const auto cacheRead = knownPrice(override.inputCacheRead, 6))
+    if (const auto cacheRead = knownPrice(entry.inputCacheRead, 6))
         base.cacheRead = cacheRead;
     return base;
 }

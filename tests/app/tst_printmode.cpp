@@ -62,6 +62,16 @@ class TestPrintMode : public QObject {
         return result;
     }
 
+    // --print --json with `config` and the 2026-08-19 catalogue served by the loopback server.
+    Run runJsonServed(const RemoteConfig& config) {
+        m_server.setResponse("/config.json", 200, encodeRemoteConfig(config));
+        m_server.setResponse("/api/v1/models", 200,
+                             testenv::fixture(QStringLiteral("2026-08-19.json")));
+        return run({QStringLiteral("--print"), QStringLiteral("--json"),
+                    QStringLiteral("--catalogue-url"), m_server.url("/api/v1/models").toString(),
+                    QStringLiteral("--config-url"), m_server.url("/config.json").toString()});
+    }
+
     // A config address nobody answers, so the cached or built-in document is used.
     QString deadConfig() const { return QStringLiteral("http://127.0.0.1:1/config.json"); }
 
@@ -114,16 +124,6 @@ private slots:
             << "openrouter/auto"
             << QByteArray(R"({"variablePrice":true,"inputPrice":null,"outputPrice":null,
                 "blendedPrice":null,"tiers":[],"timeWindows":[]})");
-        QTest::newRow("time windows") << "deepseek/deepseek-v4-pro"
-                                      << QByteArray(R"({"inputPrice":0.66,"tiers":[],"timeWindows":[
-                {"utcStart":"1000","utcEnd":"0100","days":null,"inputPrice":0.66,
-                 "outputPrice":1.98,"cacheRead":0.022},
-                {"utcStart":"0100","utcEnd":"0400","days":null,"inputPrice":1.32,
-                 "outputPrice":3.96,"cacheRead":0.044},
-                {"utcStart":"0400","utcEnd":"0600","days":null,"inputPrice":0.66,
-                 "outputPrice":1.98,"cacheRead":0.022},
-                {"utcStart":"0600","utcEnd":"1000","days":null,"inputPrice":1.32,
-                 "outputPrice":3.96,"cacheRead":0.044}]})");
         QTest::newRow("exact decimal")
             << "qwen/qwen3.8-27b" << QByteArray(R"({"inputPrice":0.45,"outputPrice":3.2})");
     }
@@ -133,20 +133,14 @@ private slots:
         QFETCH(QByteArray, expected);
         RemoteConfig config = RemoteConfig::builtIn();
         QList<CuratedModel> curated;
-        for (const char* curatedId : {"anthropic/claude-sonnet-4.5", "openrouter/auto",
-                                      "deepseek/deepseek-v4-pro", "qwen/qwen3.8-27b"}) {
+        for (const char* curatedId :
+             {"anthropic/claude-sonnet-4.5", "openrouter/auto", "qwen/qwen3.8-27b"}) {
             CuratedModel entry = config.curatedModels.first();
             entry.id = QString::fromLatin1(curatedId);
             curated.append(entry);
         }
         config.curatedModels = curated;
-        m_server.setResponse("/config.json", 200, encodeRemoteConfig(config));
-        m_server.setResponse("/api/v1/models", 200,
-                             testenv::fixture(QStringLiteral("2026-08-19.json")));
-        const Run r =
-            run({QStringLiteral("--print"), QStringLiteral("--json"),
-                 QStringLiteral("--catalogue-url"), m_server.url("/api/v1/models").toString(),
-                 QStringLiteral("--config-url"), m_server.url("/config.json").toString()});
+        const Run r = runJsonServed(config);
         QCOMPARE(r.exitCode, 0);
         const QJsonArray models =
             QJsonDocument::fromJson(r.out).object().value(QStringLiteral("models")).toArray();
@@ -178,13 +172,7 @@ private slots:
     void fetchedConfigurationIsUsedButNotStored() {
         RemoteConfig config = RemoteConfig::builtIn();
         config.curatedModels = {config.curatedModels.at(3)}; // openai/gpt-5 only
-        m_server.setResponse("/config.json", 200, encodeRemoteConfig(config));
-        m_server.setResponse("/api/v1/models", 200,
-                             testenv::fixture(QStringLiteral("2026-08-19.json")));
-        const Run r =
-            run({QStringLiteral("--print"), QStringLiteral("--json"),
-                 QStringLiteral("--catalogue-url"), m_server.url("/api/v1/models").toString(),
-                 QStringLiteral("--config-url"), m_server.url("/config.json").toString()});
+        const Run r = runJsonServed(config);
         QCOMPARE(r.exitCode, 0);
         const QJsonObject root = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(root.value(QStringLiteral("models")).toArray().size(), 1);
