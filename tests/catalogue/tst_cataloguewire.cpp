@@ -408,6 +408,39 @@ private slots:
                                 QString::fromUtf8(QJsonDocument(json).toJson())));
     }
 
+    // Each value read as absent is one debug line of the catalogue category, whichever
+    // decoder answered.
+    void ignoredValuesAreLoggedOnce_data() {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray pricing =
+            R"({"prompt":"0.000001","image":7,"overrides":[{"utc_start":1}]})";
+        QTest::newRow("fast decoder") << entries::document(pricing);
+        // A zero written as a fraction sends the whole document to QJsonDocument.
+        QTest::newRow("QJsonDocument") << QByteArray(
+            R"({"data":[{"id":"a/b","name":"A: B","created":0.0,"pricing":)" + pricing + "}]}");
+    }
+
+    void ignoredValuesAreLoggedOnce() {
+        QFETCH(QByteArray, body);
+        static QStringList logged;
+        logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("pricelark.catalogue.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (type == QtDebugMsg && QByteArray(context.category) == "pricelark.catalogue")
+                    logged.append(message);
+            });
+        const bool decoded = decodeCatalogue(body).ok();
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(decoded);
+        QCOMPARE(logged,
+                 (QStringList{QStringLiteral("Ignored data[0].pricing.image: expected a string or "
+                                             "null (a/b)"),
+                              QStringLiteral("Ignored data[0].pricing.overrides[0]: utc_start and "
+                                             "utc_end come together; entry left out (a/b)")}));
+    }
+
     void makeModelFromCatalogueAndCuratedEntries() {
         ORModel raw;
         raw.id = QStringLiteral("anthropic/claude-opus-4.1");
