@@ -44,7 +44,7 @@ platform::Decoded<QList<AppcastItem>> parseAppcast(const QByteArray& xml);
 // Below, at or above zero as `a` is older than, the same as or newer than `b`. Numbers compare
 // as numbers (1.10 > 1.9), missing parts count as zero (1.0 == 1), and a pre-release suffix
 // comes before its release (1.1b2 < 1.1 < 1.1.1).
-int compareVersions(const QString& a, const QString& b);
+int compareVersions(QStringView a, QStringView b);
 
 struct UpdateCheckResult {
     enum class Outcome { UpdateAvailable, UpToDate, Failed };

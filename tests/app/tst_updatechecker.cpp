@@ -105,6 +105,24 @@ private slots:
                               << "1.0rc1" << 0;
         QTest::newRow("empty") << ""
                                << "0" << 0;
+        QTest::newRow("separators only") << "..-"
+                                         << "" << 0;
+        QTest::newRow("repeated separators") << "1..2"
+                                             << "1.2" << 0;
+        QTest::newRow("separators at the ends") << " v1.0- "
+                                                << "v1" << 0;
+        QTest::newRow("zeros of any length") << "1.000.00"
+                                             << "1" << 0;
+        QTest::newRow("number after zeros") << "1.0.0.0.1"
+                                            << "1" << 1;
+        QTest::newRow("suffix after zeros") << "1.0.0b"
+                                            << "1" << -1;
+        QTest::newRow("number within a suffix") << "1a2"
+                                                << "1a10" << -1;
+        QTest::newRow("longer suffix") << "1.0beta"
+                                       << "1.0b" << 1;
+        QTest::newRow("a shorter number with leading zeros") << "0002"
+                                                             << "10" << -1;
     }
 
     void compareVersions() {
