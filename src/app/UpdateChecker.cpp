@@ -176,6 +176,12 @@ QString messageText(const UpdateCheckResult& result, const QString& currentVersi
         return QStringLiteral("You're up to date!\n\n"
                               "Lumenrow %1 is the newest version available.")
             .arg(currentVersion);
+    case UpdateCheckResult::Outcome::PackageManaged:
+        return QStringLiteral("Lumenrow is updated by your package manager\n\n"
+                              "This copy of Lumenrow (%1) gets its updates with the rest of "
+                              "your system, from the package manager that installed it. If you "
+                              "built it from source, build a newer release the same way.")
+            .arg(currentVersion);
     case UpdateCheckResult::Outcome::Failed:
         break;
     }
@@ -312,9 +318,9 @@ QMessageBox* makeUpdateMessageBox(const UpdateCheckResult& result, const QString
         QObject::connect(open, &QPushButton::clicked, box,
                          [page] { QDesktopServices::openUrl(page); });
     } else {
-        box->setIcon(result.outcome == UpdateCheckResult::Outcome::UpToDate
-                         ? QMessageBox::Information
-                         : QMessageBox::Warning);
+        box->setIcon(result.outcome == UpdateCheckResult::Outcome::Failed
+                         ? QMessageBox::Warning
+                         : QMessageBox::Information);
         box->addButton(QMessageBox::Ok);
     }
     return box;
@@ -333,6 +339,13 @@ UpdateChecker::UpdateChecker(platform::HttpClient& http, QUrl feedUrl, QString c
 }
 
 void UpdateChecker::checkNow(std::function<void(const UpdateCheckResult&)> done) {
+    if (!hasFeed()) {
+        UpdateCheckResult managed;
+        managed.outcome = UpdateCheckResult::Outcome::PackageManaged;
+        if (done)
+            done(managed);
+        return;
+    }
     platform::HttpOptions options;
     options.timeout = requestTimeout;
     options.maxBodyBytes = maxFeedBytes;
@@ -348,7 +361,8 @@ void UpdateChecker::checkNow(std::function<void(const UpdateCheckResult&)> done)
 }
 
 void UpdateChecker::startScheduledChecks() {
-    scheduleNext();
+    if (hasFeed())
+        scheduleNext();
 }
 
 void UpdateChecker::scheduleNext() {
