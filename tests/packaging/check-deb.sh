@@ -16,6 +16,13 @@ fail() {
   status=1
 }
 
+# cpack installs from the build directory and builds nothing itself: build what the package
+# holds first (nothing to do after a full build; everything on a fresh one).
+if ! cmake --build "$build" --target pricelark manpage changelog >"$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
+  echo "FAIL: the packaged files do not build" >&2
+  exit 1
+fi
 if ! (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >cpack.log 2>&1); then
   cat "$work/cpack.log" >&2
   echo "FAIL: cpack could not build the package" >&2
