@@ -22,6 +22,9 @@ packages=(
   jq ccache libbenchmark-dev hyperfine
   # the fast catalogue decoder
   libsimdjson-dev
+  # the Debian package and its checks: cpack's dependency scan (dpkg-shlibdeps, file), the
+  # desktop entry and metainfo validators, the man page renderer
+  dpkg-dev file desktop-file-utils appstream man-db groff-base
 )
 
 missing=()
