@@ -10,7 +10,7 @@ namespace platform {
 // window show what lies behind it: always under Wayland; under X11 while a compositing
 // manager holds the screen's _NET_WM_CM_S<n> selection; never on other platforms (offscreen,
 // VNC, framebuffers). Asks again at every call, since a compositor may start or stop at any
-// time; under X11 that is one round trip to the server.
+// time; under X11 that is two short round trips to the server.
 bool desktopComposites();
 
 // The X screen a display name such as ":0.1" (screen 1) names; 0 when it names none or does

@@ -17,8 +17,10 @@ Window {
 
     // The content decides the size, and the window manager cannot change it: a sheet is laid
     // out for one size only.
-    readonly property int contentWidth: loader.item ? Math.max(1, Math.ceil(loader.item.implicitWidth)) : 400
-    readonly property int contentHeight: loader.item ? Math.max(1, Math.ceil(loader.item.implicitHeight)) : 300
+    readonly property int contentWidth: loader.item
+                                        ? Math.max(1, Math.ceil(loader.item.implicitWidth)) : 400
+    readonly property int contentHeight: loader.item
+                                         ? Math.max(1, Math.ceil(loader.item.implicitHeight)) : 300
 
     flags: Qt.Dialog
     modality: Qt.WindowModal

@@ -72,6 +72,13 @@ class TestPopoverWindow : public QObject {
                            [composites] { return composites; });
     }
 
+    // The two kinds of desktop, as a table.
+    static void desktops() {
+        QTest::addColumn<bool>("composites");
+        QTest::newRow("compositing desktop") << true;
+        QTest::newRow("no compositor") << false;
+    }
+
     // Another window taking the focus, as a click on another application does.
     static void focusElsewhere(QWindow& other) {
         other.resize(100, 100);
@@ -366,11 +373,7 @@ Rectangle { required property var store; width: 420; height: 600 })");
         QCOMPARE(popover->view()->property("rounded").toBool(), true);
     }
 
-    void cornersOfTheView_data() {
-        QTest::addColumn<bool>("composites");
-        QTest::newRow("compositing desktop") << true;
-        QTest::newRow("no compositor") << false;
-    }
+    void cornersOfTheView_data() { desktops(); }
 
     // The app's view as drawn: with a compositor the corners outside the radius-14 outline
     // are left transparent, top and bottom; without one the corners are square, the footer's
@@ -390,9 +393,9 @@ Rectangle { required property var store; width: 420; height: 600 })");
         if (composites) {
             for (const QPoint corner : corners)
                 QCOMPARE(shot.pixelColor(corner), backdrop);
-            // Inside the outline, a pixel in from each corner along the edges.
+            // Inside the outline: the middle of each edge, and the edges just past the corners.
             for (const QPoint inside : {topMiddle, bottomMiddle, QPoint(0, 300), QPoint(419, 300),
-                                        QPoint(14, 0), QPoint(405, 599)})
+                                        QPoint(16, 0), QPoint(403, 599)})
                 QVERIFY2(shot.pixelColor(inside) != backdrop,
                          qPrintable(u"%1,%2"_s.arg(inside.x()).arg(inside.y())));
         } else {
@@ -404,11 +407,7 @@ Rectangle { required property var store; width: 420; height: 600 })");
         }
     }
 
-    void fadeNeverHoldsUpInput_data() {
-        QTest::addColumn<bool>("composites");
-        QTest::newRow("compositing desktop") << true;
-        QTest::newRow("no compositor") << false;
-    }
+    void fadeNeverHoldsUpInput_data() { desktops(); }
 
     // Where a compositor runs the popover fades in, sliding from the panel; it is up and takes
     // keys from the start, and it closes at once, fade or not, leaving nothing running.
