@@ -19,6 +19,9 @@ Item {
     required property var store
     // Web site root for model pages, ending in "/".
     property string siteRoot: "https://openrouter.ai/"
+    // Set by the host: the window is translucent, so the view draws its rounded outline.
+    property bool rounded: false
+    readonly property real outlineRadius: rounded ? 14 : 0
 
     // True while a popup, menu or sheet of this view is open: focus moving to one of those is
     // no reason for the popover to close.
@@ -128,11 +131,15 @@ Item {
         pinnedIds: Pins.ids
     }
 
-    // The background, clipped to the popover's rounded outline; the footer's own background
-    // follows the same outline at the bottom.
+    // The background, in the popover's outline: rounded where the window is translucent,
+    // square where it is not (rounding on an opaque window would leave wedges of the window's
+    // colour in the corners). The footer's background follows the outline at the bottom.
+    // The sections keep their content at least the radius in from the sides and the list
+    // never reaches the top or bottom edge, so these two backgrounds are all that is drawn
+    // where the outline cuts the corners: rounding them clips the whole view to it.
     Rectangle {
         anchors.fill: parent
-        radius: 14
+        radius: root.outlineRadius
         color: Tokens.bg0
     }
 
@@ -508,7 +515,7 @@ Item {
             Layout.fillWidth: true
             implicitHeight: footerRow.implicitHeight + 20
 
-            // The panel colour with the popover's rounded corners at the bottom.
+            // The panel colour, with the popover's outline at the bottom.
             Item {
                 anchors.fill: parent
                 clip: true
@@ -516,8 +523,8 @@ Item {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    height: parent.height + 14
-                    radius: 14
+                    height: parent.height + radius
+                    radius: root.outlineRadius
                     color: Tokens.panel
                 }
             }
