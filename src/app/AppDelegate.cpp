@@ -46,6 +46,8 @@ class ShellState : public QObject {
     Q_PROPERTY(bool PreferencesVisible READ preferencesVisible)
     Q_PROPERTY(bool AboutVisible READ aboutVisible)
     Q_PROPERTY(QString Label READ label)
+    // "live", "stale" or "offline": how current the data behind the label is.
+    Q_PROPERTY(QString Freshness READ freshness)
 
 public:
     static QString path() { return QStringLiteral("/app/pricelark/Pricelark/Shell"); }
@@ -66,6 +68,7 @@ public:
     QString label() const {
         return m_delegate.statusItem() ? m_delegate.statusItem()->label() : QString();
     }
+    QString freshness() const { return m_delegate.modelStore().freshnessText(); }
 
 private:
     AppDelegate& m_delegate;

@@ -198,27 +198,52 @@ Item {
 
             Item { Layout.fillWidth: true }
 
+            // LIVE with a pulsing green dot while the data is current; STALE in the warning
+            // colour, still, when it is old or the last fetch failed (the tool tip says why).
             Row {
+                id: freshness
+                objectName: "freshnessIndicator"
+                readonly property bool live: root.store.freshness === "live"
                 spacing: 5
                 Pulsing {
                     anchors.verticalCenter: parent.verticalCenter
+                    visible: freshness.live
                     minOpacity: 0.5
-                    running: root.shown
+                    running: root.shown && freshness.live
                     GlowDot {
                         diameter: 6
                         glowRadius: 4
                         color: Tokens.good
                     }
                 }
-                Text {
+                Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "LIVE"
+                    visible: !freshness.live
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: Tokens.warn
+                }
+                Text {
+                    objectName: "freshnessText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: freshness.live ? "LIVE" : "STALE"
                     textFormat: Text.PlainText
                     font.pixelSize: 9
                     font.weight: Font.Medium
                     font.letterSpacing: 0.5
-                    color: Tokens.dim
+                    color: freshness.live ? Tokens.dim : Tokens.warn
                 }
+
+                HoverHandler {
+                    id: freshnessHover
+                    enabled: !freshness.live
+                }
+                ToolTip.visible: freshnessHover.hovered && ToolTip.text !== ""
+                ToolTip.delay: 400
+                ToolTip.text: freshness.live ? "" : root.store.lastError !== ""
+                                                   ? root.store.lastError
+                                                   : "Not updated for over twice the refresh interval"
             }
 
             HeaderButton {
@@ -497,13 +522,54 @@ Item {
 
             Text {
                 objectName: "emptyText"
-                visible: rows.count === 0
+                visible: rows.count === 0 && !unreachable.visible
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 40
                 text: "No models match this filter."
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: Tokens.faint
+            }
+
+            // No data at all, and the last fetch failed: what happened and a way to try again.
+            Column {
+                id: unreachable
+                objectName: "unreachableState"
+                visible: rows.count === 0 && root.store.freshness === "offline"
+                         && root.store.lastError !== "" && !root.store.isLoading
+                x: 24
+                y: 40
+                width: parent.width - 48
+                spacing: 8
+
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "The model catalogue cannot be reached."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Tokens.dim
+                }
+                Text {
+                    objectName: "unreachableError"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.store.lastError
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
+                    font.pixelSize: 10
+                    color: Tokens.faint
+                }
+                ActionChip {
+                    objectName: "tryAgainButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    icon: "arrow.clockwise"
+                    title: "Try Again"
+                    onClicked: root.store.refreshNow()
+                }
             }
         }
 

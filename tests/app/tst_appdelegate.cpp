@@ -462,6 +462,7 @@ private slots:
             {QStringLiteral("PreferencesVisible"), false},
             {QStringLiteral("AboutVisible"), false},
             {QStringLiteral("Label"), QStringLiteral("✦ GPT-5 $3")},
+            {QStringLiteral("Freshness"), QStringLiteral("live")},
         };
         QCOMPARE(properties, expected);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {

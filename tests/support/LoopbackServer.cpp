@@ -7,7 +7,16 @@
 LoopbackServer::LoopbackServer(QObject* parent)
     : QObject(parent) {
     m_server.listen(QHostAddress::LocalHost, 0);
+    m_port = m_server.serverPort();
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::onConnection);
+}
+
+void LoopbackServer::stop() {
+    m_server.close();
+}
+
+bool LoopbackServer::restart() {
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, m_port);
 }
 
 void LoopbackServer::setResponse(const QByteArray& path, const Response& response) {

@@ -43,8 +43,13 @@ public:
     // Queue answers for `path`: each request takes the next, the last one then stays.
     void queueResponses(const QByteArray& path, const QList<Response>& responses);
 
+    // Stops listening, so that connections are refused as by a server that is down; restart()
+    // listens again on the same port.
+    void stop();
+    bool restart();
+
     QUrl url(const QByteArray& path) const;
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_port; }
     const QList<Request>& requests() const { return m_requests; }
     int requestCount(const QByteArray& path) const;
 
@@ -56,6 +61,7 @@ private:
     void answer(class QTcpSocket* socket, const Request& request);
 
     QTcpServer m_server;
+    quint16 m_port = 0;
     QHash<QByteArray, QList<Response>> m_responses;
     QList<Request> m_requests;
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtTest
 import Pricelark
@@ -26,6 +27,8 @@ TestCase {
             property var newModels: []
             property date lastFetch
             property bool isLoading: false
+            property string freshness: "live"
+            property string lastError: ""
             property int refreshes: 0
             function refreshNow() { refreshes += 1 }
         }
@@ -647,6 +650,56 @@ TestCase {
         mouseClick(findChild(row, "pinStar"))
         compare(Pins.ids.indexOf(last), -1)
         compare(view.listModel.ids[3], last)
+    }
+
+    // LIVE pulses green only while the data is current; otherwise STALE in the warning colour,
+    // with the reason in its tool tip.
+    function test_freshnessIndicator_data() {
+        return [
+            { tag: "live", freshness: "live", error: "", text: "LIVE", token: "dim", tip: "" },
+            { tag: "stale by age", freshness: "stale", error: "", text: "STALE", token: "warn",
+              tip: "Not updated for over twice the refresh interval" },
+            { tag: "stale, fetch failed", freshness: "stale", error: "HTTP 503: busy",
+              text: "STALE", token: "warn", tip: "HTTP 503: busy" },
+        ]
+    }
+
+    function test_freshnessIndicator(data) {
+        const store = createTemporaryObject(fakeStore, testCase, {
+            models: [model("a/one", {})], freshness: data.freshness, lastError: data.error
+        })
+        const view = makeView(store)
+        const indicator = findChild(view, "freshnessIndicator")
+        const text = findChild(view, "freshnessText")
+        compare(text.text, data.text)
+        compare(String(text.color), String(Tokens[data.token]))
+        compare(indicator.ToolTip.text, data.tip)
+        mouseMove(indicator, indicator.width / 2, indicator.height / 2)
+        if (data.tip !== "")
+            tryVerify(() => indicator.ToolTip.visible, 2000, "the reason shows on hover")
+    }
+
+    // No data and no way to get it: say so, show why, and offer to try again.
+    function test_unreachableCatalogueOffersToTryAgain() {
+        const store = createTemporaryObject(fakeStore, testCase, {
+            freshness: "offline", lastError: "Connection refused"
+        })
+        const view = makeView(store)
+        const state = findChild(view, "unreachableState")
+        verify(state.visible)
+        verify(!findChild(view, "emptyText").visible)
+        compare(findChild(view, "unreachableError").text, "Connection refused")
+        mouseClick(findChild(view, "tryAgainButton"))
+        compare(store.refreshes, 1)
+        // While the new try is under way, and once data arrives, the state goes away.
+        store.isLoading = true
+        verify(!state.visible)
+        store.isLoading = false
+        store.freshness = "live"
+        store.lastError = ""
+        store.models = [model("a/one", {})]
+        verify(!state.visible)
+        compare(findChild(view, "freshnessText").text, "LIVE")
     }
 
     function test_refreshAsksTheStore() {
