@@ -26,7 +26,7 @@ std::optional<Row> costRow(const AIModel& m, const Workload& w) {
     }
     // The whole request is priced at the tier its prompt selects.
     const TokenPrices prices = pricing::forPromptTokens(m, qint64(std::ceil(w.inputTokens)));
-    const double cached = w.inputTokens * std::clamp(w.cachedPercent, 0.0, 100.0) / 100.0;
+    const double cached = w.inputTokens * std::clamp(w.cachedPercent, 0.0, maximumPercent) / 100.0;
     row.noCachePrice = cached > 0 && !prices.cacheRead;
     const double cachedPrice = prices.cacheRead.value_or(prices.input);
     row.perCall = ((w.inputTokens - cached) * prices.input + cached * cachedPrice +
