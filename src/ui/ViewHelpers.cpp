@@ -81,14 +81,6 @@ QString ViewHelpers::contextTokensLabel(const QVariant& context) const {
     return ui::contextTokensLabel(ui::optionalInt(context));
 }
 
-QString ViewHelpers::priceText(double price) const {
-    return ui::priceText(price);
-}
-
-QString ViewHelpers::blendedPriceText(double price) const {
-    return ui::blendedPriceText(price);
-}
-
 QVariantMap ViewHelpers::rowPrice(const QVariantMap& model) const {
     const ui::RowPrice price = ui::rowPrice(ui::modelFromMap(model));
     const auto tone = [&] {

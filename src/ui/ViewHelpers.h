@@ -11,8 +11,8 @@
 class QJSEngine;
 class QQmlEngine;
 
-// The popover's rules (ViewText, FilterSort, SparkPath, CodeSnippet) as seen from QML.
-// Absent values arrive as null or undefined.
+// The popover's rules (ViewText, PriceText, FilterSort, SparkPath, CodeSnippet) as seen from
+// QML. Absent values arrive as null or undefined.
 class ViewHelpers : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,8 +43,6 @@ public:
 
     Q_INVOKABLE QString contextLabel(const QVariant& context) const;
     Q_INVOKABLE QString contextTokensLabel(const QVariant& context) const;
-    Q_INVOKABLE QString priceText(double price) const;
-    Q_INVOKABLE QString blendedPriceText(double price) const;
     // For a model map (the AIModel fields by name): the row's price column as {large, line,
     // tone}, tone being the palette token of the large price.
     Q_INVOKABLE QVariantMap rowPrice(const QVariantMap& model) const;
