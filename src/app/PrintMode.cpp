@@ -8,6 +8,7 @@
 #include "platform/Http.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
+#include "ui/PriceText.h"
 #include "ui/ViewText.h"
 
 #include <QCoreApplication>
@@ -28,8 +29,16 @@ QJsonArray toJsonArray(const QList<AIModel>& models) {
     return array;
 }
 
-QString priceText(double price) {
-    return price > 0 ? QStringLiteral("$") + platform::fixed(price, 2) : QStringLiteral("free");
+// The row's price column as text: the large price, then input / output aligned on the slash,
+// or what the row says instead ("per image").
+QString priceColumns(const AIModel& model) {
+    const ui::RowPrice price = ui::rowPrice(model);
+    if (price.input.isEmpty())
+        return QStringLiteral("%1  %2").arg(price.large, 8).arg(price.line, -19);
+    return QStringLiteral("%1  %2 / %3")
+        .arg(price.large, 8)
+        .arg(price.input, 8)
+        .arg(price.output, -8);
 }
 
 QString contextText(const std::optional<qint64>& context) {
@@ -62,13 +71,11 @@ QByteArray printAsText(const PrintData& data) {
     const QList<AIModel>& newModels = data.newModels;
     QString text = data.label + QLatin1Char('\n');
     const auto line = [&](int rank, const AIModel& m) {
-        text += QStringLiteral("%1  %2 %3 %4  %5 / %6  %7 ctx\n")
+        text += QStringLiteral("%1  %2 %3 %4  %5 ctx\n")
                     .arg(rank, 2)
                     .arg(shortName(m.name).left(28), -28)
                     .arg(m.tier.value_or(QStringLiteral("—")).toUpper(), -8)
-                    .arg(priceText(m.blendedPrice), 8)
-                    .arg(priceText(m.inputPrice), 8)
-                    .arg(priceText(m.outputPrice), -8)
+                    .arg(priceColumns(m))
                     .arg(contextText(m.context));
     };
     int rank = 0;

@@ -1,6 +1,7 @@
 #include "app/StatusLabel.h"
 
 #include "platform/Format.h"
+#include "ui/PriceText.h"
 #include "ui/ViewText.h"
 
 namespace app {
@@ -20,9 +21,9 @@ const AIModel* labelModel(const QList<AIModel>& models, const QSet<QString>& pin
 }
 
 QString labelPriceText(const AIModel& model) {
+    if (const auto word = ui::priceWord(model))
+        return *word;
     const double price = model.blendedPrice;
-    if (!(price > 0))
-        return QStringLiteral("free");
     // Whole dollars would turn every price under 50 cents into "$0", which reads as free: below
     // a dollar the label shows cents. A price that rounds up to a dollar reads "$1", not "$1.00".
     const QString cents = platform::fixed(price, 2);
@@ -44,7 +45,9 @@ QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,
     if (titleStyle == QLatin1String("cheapest")) {
         const AIModel* cheapest = nullptr;
         for (const AIModel& m : models) {
-            if (m.blendedPrice > 0 && (!cheapest || m.blendedPrice < cheapest->blendedPrice))
+            // A router's blended price is a placeholder, not a price.
+            if (!m.variablePrice && m.blendedPrice > 0 &&
+                (!cheapest || m.blendedPrice < cheapest->blendedPrice))
                 cheapest = &m;
         }
         if (!cheapest)

@@ -18,7 +18,8 @@ inline const QString iconOnlyTitle = QStringLiteral("✦");
 const AIModel* labelModel(const QList<AIModel>& models, const QSet<QString>& pinnedIds);
 
 // The blended price as the label shows it (printf rounding): whole dollars from $1 up ("$6"),
-// cents below ("$0.15"), and "free" at zero or below.
+// cents below ("$0.15"); "varies" for a variable price, "free" when nothing is charged, and
+// what a model with free tokens charges instead ("$0.04 / image").
 QString labelPriceText(const AIModel& model);
 
 // The status item's title for a title style ("name+price", "name", "cheapest", "iconOnly";

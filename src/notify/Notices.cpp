@@ -24,7 +24,7 @@ Notice priceDropNotice(const AIModel& model, const PriceAlert& alert) {
     return Notice{QStringLiteral("price-alert-") + model.id,
                   shortName(model.name) + QStringLiteral(" dropped below threshold"),
                   QStringLiteral("Now ") + QStringLiteral("$") +
-                      platform::fixed(model.blendedPrice, 2) + QStringLiteral(" / M") +
+                      platform::fixed(model.basisBlendedPrice(), 2) + QStringLiteral(" / M") +
                       QStringLiteral(" (alert at $") + platform::fixed(alert.threshold, 2) +
                       QLatin1Char(')')};
 }

@@ -31,7 +31,8 @@ QList<Notice> newModelNotices(const QStringList& newIds, const QHash<QString, QS
 // now, and it was above it before (`prior` is the largest double when it was not listed).
 bool alertFires(double price, double prior, double threshold);
 
-// "<short name> dropped below threshold", "Now $1.99 / M (alert at $2.00)".
+// "<short name> dropped below threshold", "Now $1.99 / M (alert at $2.00)", the price being
+// the model's basis blended price (the one alerts compare).
 Notice priceDropNotice(const AIModel& model, const PriceAlert& alert);
 
 } // namespace notices

@@ -68,15 +68,20 @@ QVariant NotificationService::alertFor(const QString& modelId) const {
     return found ? QVariant(toVariantMap(*found)) : QVariant();
 }
 
-void NotificationService::setAlert(const QString& modelId, double threshold) {
+bool NotificationService::setAlert(const QString& modelId, double threshold) {
     if (!std::isfinite(threshold)) {
         qCWarning(lcNotify) << "Ignoring a price alert for" << modelId << "at" << threshold;
-        return;
+        return false;
+    }
+    if (m_variablePriceIds.contains(modelId)) {
+        qCWarning(lcNotify) << "No price alert for" << modelId << "whose price varies";
+        return false;
     }
     m_alerts.removeIf([&](const PriceAlert& a) { return a.modelId == modelId; });
     m_alerts.append(PriceAlert{modelId, threshold});
     storeAlerts();
     emit alertsChanged();
+    return true;
 }
 
 void NotificationService::removeAlert(const QString& modelId) {
@@ -143,30 +148,40 @@ void NotificationService::observeCatalog(const QStringList& ids,
 
 void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
                                            const QList<AIModel>& previousModels) {
+    m_variablePriceIds.clear();
+    for (const AIModel& model : currentModels) {
+        if (model.variablePrice)
+            m_variablePriceIds.insert(model.id);
+    }
     // One price per id: should the previous list repeat an id, its first entry counts, as
-    // for the current list.
+    // for the current list. A variable price was no price: like a model not listed.
     QHash<QString, double> priorPrices;
     for (const AIModel& model : previousModels) {
         if (!priorPrices.contains(model.id))
-            priorPrices.insert(model.id, model.blendedPrice);
+            priorPrices.insert(model.id, model.variablePrice ? std::numeric_limits<double>::max()
+                                                             : model.basisBlendedPrice());
     }
     bool toldChanged = false;
     for (PriceAlert& alert : m_alerts) {
         const auto current =
             std::find_if(currentModels.begin(), currentModels.end(),
                          [&](const AIModel& model) { return model.id == alert.modelId; });
-        if (current == currentModels.end())
+        // A variable price says nothing about the alert: it neither fires nor re-arms it.
+        if (current == currentModels.end() || current->variablePrice)
             continue;
+        // The basis stays put while time-of-day windows come and go, so a window's cheaper
+        // hours are no drop.
+        const double price = current->basisBlendedPrice();
         // Back above the threshold: the next drop is news again. Noted also while notices
         // are not allowed, so that a drop told before does not silence the next one.
-        if (current->blendedPrice > alert.threshold) {
+        if (price > alert.threshold) {
             toldChanged |= std::exchange(alert.notified, false);
             continue;
         }
         if (alert.notified || !isAuthorized())
             continue;
         const double prior = priorPrices.value(alert.modelId, std::numeric_limits<double>::max());
-        if (notices::alertFires(current->blendedPrice, prior, alert.threshold)) {
+        if (notices::alertFires(price, prior, alert.threshold)) {
             post(notices::priceDropNotice(*current, alert));
             alert.notified = true;
             toldChanged = true;

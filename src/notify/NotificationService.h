@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -58,8 +59,9 @@ public:
     // NotificationService.alertFor(id)`.
     Q_INVOKABLE QVariant alertFor(const QString& modelId) const;
     // Replaces any alert for `modelId` by a new one at the end of the list, and stores the
-    // list. A threshold that is not a finite number is refused (it could not be stored).
-    Q_INVOKABLE void setAlert(const QString& modelId, double threshold);
+    // list. Refused (false) for a threshold that is not a finite number (it could not be
+    // stored) and for a model whose price varied in the latest list checked.
+    Q_INVOKABLE bool setAlert(const QString& modelId, double threshold);
     // Drops any alert for `modelId` and stores the list (also when there was none).
     Q_INVOKABLE void removeAlert(const QString& modelId);
 
@@ -72,6 +74,8 @@ public:
     // (and not free) while it was above it, or not listed, in `previousModels`, unless that
     // drop was announced already (in this run or an earlier one): an alert is told once,
     // until a fetch shows its model above the threshold again, or the alert is set anew.
+    // Prices compared are basis blended prices (AIModel::basisBlendedPrice); a model whose
+    // price varies is skipped, and no alert can be set for it until it has a price again.
     void checkPriceAlerts(const QList<AIModel>& currentModels,
                           const QList<AIModel>& previousModels);
 
@@ -92,4 +96,6 @@ private:
     platform::DesktopNotifications& m_desktop;
     Authorization m_permission = Authorization::NotDetermined;
     QList<PriceAlert> m_alerts;
+    // Models of the latest list checked whose price varies.
+    QSet<QString> m_variablePriceIds;
 };

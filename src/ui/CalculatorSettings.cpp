@@ -10,8 +10,8 @@
 
 namespace {
 
-bool isWorkloadNumber(double value) {
-    return std::isfinite(value) && value >= 0;
+bool isWorkloadNumber(double value, double maximum) {
+    return std::isfinite(value) && value >= 0 && value <= maximum;
 }
 
 } // namespace
@@ -31,21 +31,22 @@ CalculatorSettings* CalculatorSettings::create(QQmlEngine*, QJSEngine*) {
 }
 
 // The INI store keeps numbers as text; a value that does not read back as a workload number
-// (hand-edited, negative, "nan") falls back to the default and is left in the file as it is.
-double CalculatorSettings::read(const QString& key, double fallback) const {
+// (hand-edited, negative, "nan", a share above 100) falls back to the default and is left in
+// the file as it is.
+double CalculatorSettings::read(const QString& key, double fallback, double maximum) const {
     const QVariant stored = m_settings.value(key);
     if (!stored.isValid())
         return fallback;
     bool ok = false;
     const double value = stored.toDouble(&ok);
-    if (ok && isWorkloadNumber(value))
+    if (ok && isWorkloadNumber(value, maximum))
         return value;
     qCWarning(lcSettings).noquote() << "Ignoring" << key << "of unexpected value" << stored;
     return fallback;
 }
 
-bool CalculatorSettings::write(const QString& key, double value) {
-    if (!isWorkloadNumber(value)) {
+bool CalculatorSettings::write(const QString& key, double value, double maximum) {
+    if (!isWorkloadNumber(value, maximum)) {
         qCWarning(lcSettings).noquote() << "Refusing" << key << "value" << value;
         return false;
     }
@@ -70,4 +71,9 @@ void CalculatorSettings::setOutputTokens(double value) {
 void CalculatorSettings::setCallsPerMonth(double value) {
     if (write(callsPerMonthKey, value))
         emit callsPerMonthChanged();
+}
+
+void CalculatorSettings::setCachedPercent(double value) {
+    if (write(cachedPercentKey, value, calc::maximumPercent))
+        emit cachedPercentChanged();
 }

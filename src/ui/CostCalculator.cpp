@@ -1,5 +1,6 @@
 #include "ui/CostCalculator.h"
 
+#include "catalogue/Pricing.h"
 #include "platform/Format.h"
 
 #include <algorithm>
@@ -7,21 +8,59 @@
 
 namespace calc {
 
-QList<Row> costRows(const QList<AIModel>& models, const Workload& workload) {
-    QList<Row> rows;
-    for (const AIModel& m : models) {
-        const double perCall =
-            (m.inputPrice * workload.inputTokens + m.outputPrice * workload.outputTokens) /
-            1'000'000.0;
-        const double monthly = perCall * workload.callsPerMonth;
-        if (!(monthly > 0))
-            continue;
-        rows.append(
-            {m.id, shortName(m.name), m.tier.value_or(QStringLiteral("—")), monthly, perCall});
+std::optional<Row> costRow(const AIModel& m, const Workload& w) {
+    if (m.isFree() || !(w.callsPerMonth > 0))
+        return std::nullopt;
+    Row row;
+    row.id = m.id;
+    row.name = shortName(m.name);
+    row.tier = m.tier.value_or(QStringLiteral("—"));
+    row.context = m.context;
+    if (m.context && double(*m.context) < w.inputTokens + w.outputTokens) {
+        row.fit = Fit::exceedsContext;
+        return row;
     }
-    std::stable_sort(rows.begin(), rows.end(),
+    if (m.variablePrice) {
+        row.fit = Fit::varies;
+        return row;
+    }
+    // The whole request is priced at the tier its prompt selects.
+    const TokenPrices prices = pricing::forPromptTokens(m, qint64(std::ceil(w.inputTokens)));
+    const double cached = w.inputTokens * std::clamp(w.cachedPercent, 0.0, maximumPercent) / 100.0;
+    row.noCachePrice = cached > 0 && !prices.cacheRead;
+    const double cachedPrice = prices.cacheRead.value_or(prices.input);
+    row.perCall = ((w.inputTokens - cached) * prices.input + cached * cachedPrice +
+                   w.outputTokens * prices.output) /
+                      1'000'000.0 +
+                  m.extraPrices.request.value_or(0);
+    row.monthlyCost = row.perCall * w.callsPerMonth;
+    return row;
+}
+
+QList<Row> costRows(const QList<AIModel>& models, const Workload& workload) {
+    QList<Row> priced;
+    QList<Row> exceeding;
+    QList<Row> varying;
+    for (const AIModel& m : models) {
+        const std::optional<Row> row = costRow(m, workload);
+        if (!row)
+            continue;
+        switch (row->fit) {
+        case Fit::priced:
+            if (row->monthlyCost > 0)
+                priced.append(*row);
+            break;
+        case Fit::exceedsContext:
+            exceeding.append(*row);
+            break;
+        case Fit::varies:
+            varying.append(*row);
+            break;
+        }
+    }
+    std::stable_sort(priced.begin(), priced.end(),
                      [](const Row& a, const Row& b) { return a.monthlyCost < b.monthlyCost; });
-    return rows;
+    return priced + exceeding + varying;
 }
 
 QString money(double value) {
@@ -46,9 +85,9 @@ double stepFor(double value) {
     return 10'000;
 }
 
-double stepped(double value, int direction) {
+double stepped(double value, int direction, double maximum) {
     const double next = value + (direction >= 0 ? 1 : -1) * stepFor(value);
-    return std::clamp(next, minimumValue, maximumValue);
+    return std::clamp(next, minimumValue, maximum);
 }
 
 QString formatNumber(double value, const QLocale& locale) {

@@ -2,6 +2,7 @@
 
 #include "ui/CostCalculator.h"
 #include "ui/ModelMaps.h"
+#include "ui/ViewText.h"
 
 #include <QVariantMap>
 
@@ -11,9 +12,37 @@ CostCalculatorTable::CostCalculatorTable(QObject* parent)
     connect(this, &CostCalculatorTable::modelsChanged, this, &CostCalculatorTable::rebuild);
 }
 
+namespace {
+
+QString monthlyText(const calc::Row& row) {
+    switch (row.fit) {
+    case calc::Fit::exceedsContext:
+        return QStringLiteral("exceeds context");
+    case calc::Fit::varies:
+        return QStringLiteral("varies");
+    case calc::Fit::priced:
+        break;
+    }
+    return calc::money(row.monthlyCost) + QStringLiteral(" / mo");
+}
+
+QString perCallText(const calc::Row& row) {
+    switch (row.fit) {
+    case calc::Fit::exceedsContext:
+        return ui::contextLabel(row.context);
+    case calc::Fit::varies:
+        return {};
+    case calc::Fit::priced:
+        break;
+    }
+    return calc::money(row.perCall) + QStringLiteral(" / call");
+}
+
+} // namespace
+
 void CostCalculatorTable::rebuild() {
     const QList<AIModel> models = ui::modelsFromList(m_models);
-    const calc::Workload workload{m_inputTokens, m_outputTokens, m_callsPerMonth};
+    const calc::Workload workload{m_inputTokens, m_outputTokens, m_callsPerMonth, m_cachedPercent};
     QVariantList rows;
     for (const calc::Row& row : calc::costRows(models, workload)) {
         rows.append(QVariantMap{
@@ -22,8 +51,10 @@ void CostCalculatorTable::rebuild() {
             {QStringLiteral("badge"), row.tier.toUpper()},
             {QStringLiteral("monthlyCost"), row.monthlyCost},
             {QStringLiteral("perCall"), row.perCall},
-            {QStringLiteral("monthlyText"), calc::money(row.monthlyCost) + QStringLiteral(" / mo")},
-            {QStringLiteral("perCallText"), calc::money(row.perCall) + QStringLiteral(" / call")},
+            {QStringLiteral("monthlyText"), monthlyText(row)},
+            {QStringLiteral("perCallText"), perCallText(row)},
+            {QStringLiteral("note"),
+             row.noCachePrice ? QStringLiteral("no cache price") : QString()},
         });
     }
     if (rows == m_rows)
@@ -49,8 +80,8 @@ double CostCalculatorTable::stepFor(double value) const {
     return calc::stepFor(value);
 }
 
-double CostCalculatorTable::stepped(double value, int direction) const {
-    return calc::stepped(value, direction);
+double CostCalculatorTable::stepped(double value, int direction, double maximum) const {
+    return calc::stepped(value, direction, maximum);
 }
 
 double CostCalculatorTable::minimumValue() const {
@@ -59,4 +90,8 @@ double CostCalculatorTable::minimumValue() const {
 
 double CostCalculatorTable::maximumValue() const {
     return calc::maximumValue;
+}
+
+double CostCalculatorTable::maximumPercent() const {
+    return calc::maximumPercent;
 }

@@ -17,8 +17,11 @@ class CostCalculatorTable : public QObject {
     Q_PROPERTY(double inputTokens MEMBER m_inputTokens NOTIFY workloadChanged)
     Q_PROPERTY(double outputTokens MEMBER m_outputTokens NOTIFY workloadChanged)
     Q_PROPERTY(double callsPerMonth MEMBER m_callsPerMonth NOTIFY workloadChanged)
+    Q_PROPERTY(double cachedPercent MEMBER m_cachedPercent NOTIFY workloadChanged)
     // Maps with id, name, badge (the tier as shown), monthlyCost, perCall, monthlyText
-    // ("$250.00 / mo") and perCallText ("$0.025 / call"), cheapest first.
+    // ("$250.00 / mo", "exceeds context", "varies"), perCallText ("$0.025 / call", the
+    // context of a model the workload exceeds ("131k ctx"), empty for a variable price) and
+    // note ("no cache price" or empty), cheapest first.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
 
 public:
@@ -31,10 +34,12 @@ public:
     // The number the text stands for in the user's locale, or null when it is refused.
     Q_INVOKABLE QVariant parseNumber(const QString& text) const;
     Q_INVOKABLE double stepFor(double value) const;
-    // One stepper press: +1 up, -1 down, kept within the fields' range.
-    Q_INVOKABLE double stepped(double value, int direction) const;
+    // One stepper press: +1 up, -1 down, kept between minimumValue() and `maximum`.
+    Q_INVOKABLE double stepped(double value, int direction, double maximum) const;
     Q_INVOKABLE double minimumValue() const;
+    // The largest token or call count, and the largest cached share.
     Q_INVOKABLE double maximumValue() const;
+    Q_INVOKABLE double maximumPercent() const;
 
 signals:
     void modelsChanged();
@@ -48,5 +53,6 @@ private:
     double m_inputTokens = 5000;
     double m_outputTokens = 1500;
     double m_callsPerMonth = 10000;
+    double m_cachedPercent = 0;
     QVariantList m_rows;
 };

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Pricelark
 
 // Monthly cost of a workload across the curated models; the content of the calculator sheet.
-// The three workload numbers are the user's settings, saved as they are edited.
+// The four workload numbers are the user's settings, saved as they are edited.
 Rectangle {
     id: view
     property var store
@@ -23,16 +23,18 @@ Rectangle {
         inputTokens: view.settings.inputTokens
         outputTokens: view.settings.outputTokens
         callsPerMonth: view.settings.callsPerMonth
+        cachedPercent: view.settings.cachedPercent
     }
 
     // One workload number: label, a text field in the user's number format, and a stepper
-    // whose step grows with the value. Text that is not a number is refused: the field flashes
-    // and shows the stored value again.
+    // whose step grows with the value. Text that is not a number (or one above `maximum`) is
+    // refused: the field flashes and shows the stored value again.
     component InputRow: RowLayout {
         id: input
         property string label
         // The settings property this row edits.
         property string key
+        property real maximum: table.maximumValue()
         readonly property real value: view.settings[key]
         readonly property alias field: field
 
@@ -45,7 +47,7 @@ Rectangle {
         function commit() {
             if (field.text !== table.formatNumber(value)) {
                 const parsed = table.parseNumber(field.text)
-                if (parsed === null)
+                if (parsed === null || parsed > maximum)
                     refusedFlash.restart()
                 else
                     save(parsed)
@@ -55,7 +57,7 @@ Rectangle {
 
         function step(direction) {
             commit()
-            save(table.stepped(value, direction))
+            save(table.stepped(value, direction, maximum))
         }
 
         spacing: 8
@@ -121,7 +123,7 @@ Rectangle {
                     Item {
                         required property var modelData
                         readonly property bool enabledStep: modelData.direction > 0
-                            ? input.value < table.maximumValue()
+                            ? input.value < input.maximum
                             : input.value > table.minimumValue()
                         objectName: input.key + (modelData.direction > 0 ? "Up" : "Down")
                         width: parent.width
@@ -154,7 +156,7 @@ Rectangle {
             title: "Cost Calculator"
             onDone: {
                 // Editing ends with the sheet: a number typed but not yet confirmed counts.
-                for (const row of [inputTokensRow, outputTokensRow, callsPerMonthRow])
+                for (const row of [inputTokensRow, outputTokensRow, callsPerMonthRow, cachedPercentRow])
                     row.commit()
                 view.done()
             }
@@ -187,6 +189,13 @@ Rectangle {
                 Layout.fillWidth: true
                 label: "Calls per month"
                 key: "callsPerMonth"
+            }
+            InputRow {
+                id: cachedPercentRow
+                Layout.fillWidth: true
+                label: "Cached input (%)"
+                key: "cachedPercent"
+                maximum: table.maximumPercent()
             }
         }
 
@@ -223,8 +232,9 @@ Rectangle {
                     // As wide as the name needs, up to what the badge and the costs leave.
                     Text {
                         objectName: "rowName"
-                        Layout.maximumWidth: Math.max(0, line.width - tierBadge.width
-                                                         - costs.width - 3 * line.spacing)
+                        Layout.maximumWidth: Math.max(0, line.width - tierBadge.width - costs.width
+                                                         - (note.visible ? note.width + line.spacing : 0)
+                                                         - 3 * line.spacing)
                         text: entry.modelData.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -251,6 +261,17 @@ Rectangle {
                         }
                     }
 
+                    // The cached share was priced as full input.
+                    Text {
+                        id: note
+                        objectName: "rowNote"
+                        visible: text !== ""
+                        text: entry.modelData.note
+                        textFormat: Text.PlainText
+                        font.pixelSize: 9
+                        color: Tokens.faint
+                    }
+
                     Item { Layout.fillWidth: true }
 
                     Column {
@@ -263,7 +284,8 @@ Rectangle {
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
                             font.family: "monospace"
-                            color: Tokens.text
+                            // "exceeds context" and "varies" are no cost.
+                            color: entry.modelData.monthlyCost > 0 ? Tokens.text : Tokens.dim
                         }
                         Text {
                             objectName: "rowPerCall"

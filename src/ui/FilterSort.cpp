@@ -88,6 +88,9 @@ bool before(SortKey key, const AIModel& a, const AIModel& b) {
         return a.usageRank.value_or(unranked) < b.usageRank.value_or(unranked);
     }
     case SortKey::price:
+        // A variable price has no place among prices: after all of them, in prior order.
+        if (a.variablePrice || b.variablePrice)
+            return !a.variablePrice && b.variablePrice;
         return a.blendedPrice < b.blendedPrice;
     case SortKey::speed:
         return orZero(a.speed) > orZero(b.speed);

@@ -30,6 +30,7 @@ SortKey nextSortKey(SortKey key);
 
 // The list the popover shows: the filter, then the search, then a stable sort by `key`, then
 // the pinned models moved to the top (each part keeping its order). Pins never add a model.
+// Sorted by price, models with a variable price come after every priced one.
 QList<AIModel> filteredSorted(const QList<AIModel>& models, Filter filter, SortKey key,
                               const QString& searchText, const QSet<QString>& pinnedIds);
 

@@ -61,6 +61,8 @@ QVariant ModelListModel::data(const QModelIndex& index, int role) const {
         return optional(m.usageRank);
     case UsageTrendRole:
         return optional(m.usageTrend7d);
+    case ModelMapRole:
+        return modelToVariantMap(m);
     default:
         return {};
     }
@@ -85,6 +87,7 @@ QHash<int, QByteArray> ModelListModel::roleNames() const {
         {IsNewRole, "isNew"},
         {UsageRankRole, "usageRank"},
         {UsageTrendRole, "usageTrend7d"},
+        {ModelMapRole, "modelMap"},
     };
 }
 

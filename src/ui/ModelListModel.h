@@ -46,6 +46,8 @@ public:
         IsNewRole,
         UsageRankRole,
         UsageTrendRole,
+        // The whole record as a map of its fields (modelToVariantMap), price details included.
+        ModelMapRole,
     };
     Q_ENUM(Role)
 

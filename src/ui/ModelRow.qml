@@ -16,15 +16,14 @@ Item {
     required property string shortName
     required property string provider
     required property var contextLength
-    required property double inputPrice
-    required property double outputPrice
-    required property double blendedPrice
     required property string description
     required property var tier
     required property var score
     required property var speed
     required property var usageRank
     required property var usageTrend7d
+    // The whole record by field name, for its prices.
+    required property var modelMap
 
     // Set by the list.
     property int rank: index + 1
@@ -61,7 +60,8 @@ Item {
     readonly property bool pinned: Pins.ids.indexOf(modelId) >= 0
     readonly property bool hasKeyboardFocus: ListView.isCurrentItem && ListView.view
                                              && ListView.view.activeFocus
-    readonly property string blendedText: ViewHelpers.blendedPriceText(blendedPrice)
+    // {large, line, tone}: the price column's two texts and the large one's colour token.
+    readonly property var price: ViewHelpers.rowPrice(modelMap)
 
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitWidth: 420
@@ -292,17 +292,17 @@ Item {
                     Text {
                         objectName: "blendedPrice"
                         Layout.alignment: Qt.AlignRight
-                        text: row.blendedText
+                        text: row.price.large
                         textFormat: Text.PlainText
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         font.family: "monospace"
-                        color: row.blendedText === "free" ? Tokens.good : Tokens.text
+                        color: Tokens[row.price.tone]
                     }
                     Text {
                         objectName: "ioPrices"
                         Layout.alignment: Qt.AlignRight
-                        text: ViewHelpers.priceText(row.inputPrice) + " / " + ViewHelpers.priceText(row.outputPrice)
+                        text: row.price.line
                         textFormat: Text.PlainText
                         font.pixelSize: 10
                         font.family: "monospace"
@@ -340,9 +340,7 @@ Item {
                     modelId: row.modelId
                     description: row.description
                     contextLength: row.contextLength
-                    inputPrice: row.inputPrice
-                    outputPrice: row.outputPrice
-                    blendedPrice: row.blendedPrice
+                    modelMap: row.modelMap
                     speed: row.speed
                     score: row.score
                     pricePoints: row.pricePoints

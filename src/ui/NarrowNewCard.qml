@@ -45,7 +45,7 @@ Rectangle {
 
             Text {
                 objectName: "cardPrice"
-                text: ViewHelpers.blendedPriceText(card.model.blendedPrice || 0)
+                text: ViewHelpers.headlinePrice(card.model)
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 font.weight: Font.DemiBold

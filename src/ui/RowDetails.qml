@@ -3,16 +3,16 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pricelark
 
-// The expanded part of a model row: description, fact table, 30-day price chart with its
-// change, the price-drop alert line and the three action chips.
+// The expanded part of a model row: description, fact table (with every price the model
+// has), 30-day price chart with its change, the price-drop alert line and the three action
+// chips.
 Rectangle {
     id: details
     property string modelId
     property string description
     property var contextLength: null
-    property double inputPrice: 0
-    property double outputPrice: 0
-    property double blendedPrice: 0
+    // The whole record by field name, for its prices.
+    property var modelMap: ({})
     property var speed: null
     property var score: null
     // Blended prices of the last 30 days, oldest first.
@@ -32,7 +32,12 @@ Rectangle {
     readonly property bool hasScore: score !== null && score !== undefined
     readonly property bool hasAlert: alertThreshold !== null && alertThreshold !== undefined
     readonly property var change: ViewHelpers.priceChange(pricePoints)
-    readonly property real suggestion: ViewHelpers.suggestedAlertThreshold(blendedPrice)
+    // A price that depends on the routed model has nothing to alert on.
+    readonly property bool alertsOffered: modelMap.variablePrice !== true
+    // An alert set before the price became variable stays stored but never fires; it can
+    // still be removed.
+    readonly property bool alertActive: hasAlert && alertsOffered
+    readonly property real suggestion: ViewHelpers.suggestedAlertThreshold(ViewHelpers.alertPrice(modelMap))
 
     implicitHeight: content.implicitHeight + 20
     radius: 2
@@ -72,10 +77,25 @@ Rectangle {
             }
             FactLabel { text: "Context" }
             FactValue { text: ViewHelpers.contextTokensLabel(details.contextLength) }
-            FactLabel { text: "Input" }
-            FactValue { text: ViewHelpers.priceText(details.inputPrice) + " / M" }
-            FactLabel { text: "Output" }
-            FactValue { text: ViewHelpers.priceText(details.outputPrice) + " / M" }
+            // Label and value of each price fact, in turn.
+            Repeater {
+                model: {
+                    const cells = []
+                    for (const fact of ViewHelpers.priceFacts(details.modelMap))
+                        cells.push(fact.label, fact.value)
+                    return cells
+                }
+                delegate: Text {
+                    required property int index
+                    required property string modelData
+                    Layout.fillWidth: index % 2 === 1
+                    text: modelData
+                    textFormat: Text.PlainText
+                    elide: index % 2 === 1 ? Text.ElideRight : Text.ElideNone
+                    font.pixelSize: 10
+                    color: index % 2 === 1 ? Tokens.text : Tokens.faint
+                }
+            }
             FactLabel { text: "Speed"; visible: details.hasSpeed }
             FactValue { text: details.speed + " t/s"; visible: details.hasSpeed }
             FactLabel { text: "Intelligence"; visible: details.hasScore }
@@ -126,21 +146,23 @@ Rectangle {
 
             Icon {
                 Layout.preferredWidth: 14
-                name: details.hasAlert ? "bell.fill" : "bell"
+                name: details.alertActive ? "bell.fill" : "bell"
                 size: 11
-                color: details.hasAlert ? Tokens.accent : Tokens.faint
+                color: details.alertActive ? Tokens.accent : Tokens.faint
             }
             Text {
                 objectName: "alertText"
-                text: details.hasAlert ? "Alert when below $" + ViewHelpers.amount(details.alertThreshold)
-                                       : "Set price-drop alert"
+                text: !details.alertsOffered ? "No alerts for variable prices"
+                      : details.hasAlert ? "Alert when below $" + ViewHelpers.amount(details.alertThreshold)
+                      : "Set price-drop alert"
                 textFormat: Text.PlainText
                 font.pixelSize: 10
-                color: details.hasAlert ? Tokens.text : Tokens.dim
+                color: details.alertActive ? Tokens.text : Tokens.dim
             }
             Item { Layout.fillWidth: true }
             LinkButton {
                 objectName: "alertButton"
+                visible: details.alertsOffered || details.hasAlert
                 text: details.hasAlert ? "Remove" : "Alert at $" + ViewHelpers.amount(details.suggestion)
                 onClicked: {
                     if (details.hasAlert)

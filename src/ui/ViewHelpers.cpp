@@ -4,6 +4,7 @@
 #include "ui/CodeSnippet.h"
 #include "ui/FilterSort.h"
 #include "ui/ModelMaps.h"
+#include "ui/PriceText.h"
 #include "ui/SparkPath.h"
 #include "ui/ViewText.h"
 
@@ -80,12 +81,41 @@ QString ViewHelpers::contextTokensLabel(const QVariant& context) const {
     return ui::contextTokensLabel(ui::optionalInt(context));
 }
 
-QString ViewHelpers::priceText(double price) const {
-    return ui::priceText(price);
+QVariantMap ViewHelpers::rowPrice(const QVariantMap& model) const {
+    const ui::RowPrice price = ui::rowPrice(ui::modelFromMap(model));
+    const auto tone = [&] {
+        switch (price.tone) {
+        case ui::RowPrice::Tone::free:
+            return QStringLiteral("good");
+        case ui::RowPrice::Tone::muted:
+            return QStringLiteral("dim");
+        case ui::RowPrice::Tone::priced:
+            break;
+        }
+        return QStringLiteral("text");
+    };
+    return {{QStringLiteral("large"), price.large},
+            {QStringLiteral("line"), price.line},
+            {QStringLiteral("tone"), tone()}};
 }
 
-QString ViewHelpers::blendedPriceText(double price) const {
-    return ui::blendedPriceText(price);
+QString ViewHelpers::headlinePrice(const QVariantMap& model) const {
+    const AIModel m = ui::modelFromMap(model);
+    return ui::priceWord(m).value_or(ui::blendedPriceText(m.blendedPrice));
+}
+
+QVariantList ViewHelpers::priceFacts(const QVariantMap& model) const {
+    const QDate today = m_clock().toUTC().date();
+    QVariantList facts;
+    for (const ui::Fact& fact :
+         ui::priceFacts(ui::modelFromMap(model), today, QTimeZone::systemTimeZone()))
+        facts.append(QVariantMap{{QStringLiteral("label"), fact.label},
+                                 {QStringLiteral("value"), fact.value}});
+    return facts;
+}
+
+double ViewHelpers::alertPrice(const QVariantMap& model) const {
+    return ui::modelFromMap(model).basisBlendedPrice();
 }
 
 QString ViewHelpers::amount(double value) const {

@@ -11,8 +11,8 @@
 class QJSEngine;
 class QQmlEngine;
 
-// The popover's rules (ViewText, FilterSort, SparkPath, CodeSnippet) as seen from QML.
-// Absent values arrive as null or undefined.
+// The popover's rules (ViewText, PriceText, FilterSort, SparkPath, CodeSnippet) as seen from
+// QML. Absent values arrive as null or undefined.
 class ViewHelpers : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,8 +43,15 @@ public:
 
     Q_INVOKABLE QString contextLabel(const QVariant& context) const;
     Q_INVOKABLE QString contextTokensLabel(const QVariant& context) const;
-    Q_INVOKABLE QString priceText(double price) const;
-    Q_INVOKABLE QString blendedPriceText(double price) const;
+    // For a model map (the AIModel fields by name): the row's price column as {large, line,
+    // tone}, tone being the palette token of the large price.
+    Q_INVOKABLE QVariantMap rowPrice(const QVariantMap& model) const;
+    // The price as one short text: "$3.75", "free", "varies", "$0.04 / image".
+    Q_INVOKABLE QString headlinePrice(const QVariantMap& model) const;
+    // The details' price facts, [{label, value}], with time windows in the local time of today.
+    Q_INVOKABLE QVariantList priceFacts(const QVariantMap& model) const;
+    // The blended price that price alerts compare, fixed across time-of-day windows.
+    Q_INVOKABLE double alertPrice(const QVariantMap& model) const;
     // "%.2f" without the dollar sign, for the alert texts.
     Q_INVOKABLE QString amount(double value) const;
     // {text, direction} of the change from the first to the last value; an empty map when no

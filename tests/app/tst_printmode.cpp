@@ -64,14 +64,31 @@ class TestPrintMode : public QObject {
         return result;
     }
 
-    // --print --json with `config` and the 2026-08-19 catalogue served by the loopback server.
-    Run runJsonServed(const RemoteConfig& config) {
+    // --print --json (or --print alone) with `config` and the 2026-08-19 catalogue served by
+    // the loopback server.
+    Run runJsonServed(const RemoteConfig& config, bool json = true) {
         m_server.setResponse("/config.json", 200, encodeRemoteConfig(config));
         m_server.setResponse("/api/v1/models", 200,
                              testenv::fixture(QStringLiteral("2026-08-19.json")));
-        return run({QStringLiteral("--print"), QStringLiteral("--json"),
-                    QStringLiteral("--catalogue-url"), m_server.url("/api/v1/models").toString(),
-                    QStringLiteral("--config-url"), m_server.url("/config.json").toString()});
+        QStringList args{QStringLiteral("--print"), QStringLiteral("--catalogue-url"),
+                         m_server.url("/api/v1/models").toString(), QStringLiteral("--config-url"),
+                         m_server.url("/config.json").toString()};
+        if (json)
+            args.insert(1, QStringLiteral("--json"));
+        return run(args);
+    }
+
+    // A configuration curating `ids`, each with the built-in first entry's other fields.
+    static RemoteConfig curating(const QStringList& ids) {
+        RemoteConfig config = RemoteConfig::builtIn();
+        QList<CuratedModel> curated;
+        for (const QString& id : ids) {
+            CuratedModel entry = config.curatedModels.first();
+            entry.id = id;
+            curated.append(entry);
+        }
+        config.curatedModels = curated;
+        return config;
     }
 
     // A config address nobody answers, so the cached or built-in document is used.
@@ -212,20 +229,14 @@ private slots:
     void jsonCarriesThePriceDetails() {
         QFETCH(QString, id);
         QFETCH(QByteArray, expected);
-        RemoteConfig config = RemoteConfig::builtIn();
-        QList<CuratedModel> curated;
-        for (const char* curatedId :
-             {"anthropic/claude-sonnet-4.5", "openrouter/auto", "qwen/qwen3.8-27b"}) {
-            CuratedModel entry = config.curatedModels.first();
-            entry.id = QString::fromLatin1(curatedId);
-            curated.append(entry);
-        }
-        config.curatedModels = curated;
+        const RemoteConfig config =
+            curating({QStringLiteral("anthropic/claude-sonnet-4.5"),
+                      QStringLiteral("openrouter/auto"), QStringLiteral("qwen/qwen3.8-27b")});
         const Run r = runJsonServed(config);
         QCOMPARE(r.exitCode, 0);
         const QJsonArray models =
             QJsonDocument::fromJson(r.out).object().value(QStringLiteral("models")).toArray();
-        QCOMPARE(models.size(), curated.size());
+        QCOMPARE(models.size(), config.curatedModels.size());
         QJsonObject printed;
         for (const QJsonValue& m : models)
             if (m.toObject().value(QStringLiteral("id")).toString() == id)
@@ -247,6 +258,30 @@ private slots:
         QCOMPARE(lines.first(), QByteArray("✦ GPT-5 $3"));
         QVERIFY(lines.at(1).contains("Claude Opus 4.1"));
         QVERIFY(lines.at(1).contains("$30.00"));
+    }
+
+    // The text says "varies" for a router's price, in the label and in its line, and never
+    // "free" or a negative number; a model whose tokens are free but which charges per image
+    // says what it charges.
+    void textShowsPricesThatAreNotBlended() {
+        const Run r = runJsonServed(
+            curating({QStringLiteral("openrouter/auto"), QStringLiteral("qwen/qwen-image-3"),
+                      QStringLiteral("anthropic/claude-sonnet-4.5")}),
+            false);
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("✦ Auto Router varies"));
+        QVERIFY2(lines.at(1).contains(QLatin1String("Auto Router")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(QLatin1String("  varies    varies / varies")),
+                 qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(2).contains(QLatin1String("  $0.003  per image")),
+                 qPrintable(lines.at(2)));
+        QVERIFY2(lines.at(3).contains(QLatin1String("  $6.00     $3.00 / $15.00")),
+                 qPrintable(lines.at(3)));
+        for (const QString& line : lines.mid(0, 3)) {
+            QVERIFY2(!line.contains(QLatin1String("free")), qPrintable(line));
+            QVERIFY2(!line.contains(QLatin1String("$-")), qPrintable(line));
+        }
     }
 
     // A fetched configuration is used, and nothing of it is cached.

@@ -70,6 +70,25 @@ private slots:
             << "name+price" << QStringList() << ties << QStringLiteral("✦ A $3");
         QTest::newRow("rounding up") << "name+price" << QStringList{QStringLiteral("b")} << ties
                                      << QStringLiteral("✦ B $13");
+        // A router's price varies: it says so, and the cheapest style passes it by (its
+        // blended price is held as 0, never a price).
+        AIModel router = model("openrouter/auto", "Auto Router", 0, 99);
+        router.variablePrice = true;
+        QTest::newRow("variable price") << "name+price" << QStringList() << (models() << router)
+                                        << QStringLiteral("✦ Auto Router varies");
+        AIModel pricedRouter = router;
+        pricedRouter.blendedPrice = 0.01; // whatever it holds, it is no price
+        QTest::newRow("cheapest skips a variable price")
+            << "cheapest" << QStringList() << (models() << pricedRouter)
+            << QStringLiteral("✦ Cheap $0.45");
+        QTest::newRow("cheapest with only a variable price")
+            << "cheapest" << QStringList() << QList<AIModel>{router}
+            << QStringLiteral("✦ Auto Router");
+        // Free tokens, but a price per image: that price, never "free".
+        AIModel images = model("p/images", "P: Images", 0, 99);
+        images.extraPrices.image = 0.04;
+        QTest::newRow("price per image") << "name+price" << QStringList() << (models() << images)
+                                         << QStringLiteral("✦ Images $0.04 / image");
         QList<AIModel> unscored = {model("a", "A", 0.2, std::nullopt), model("b", "B", 1, 0)};
         QTest::newRow("absent score counts as 0")
             << "name+price" << QStringList() << unscored << QStringLiteral("✦ A $0.20");

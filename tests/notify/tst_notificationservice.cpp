@@ -35,7 +35,29 @@ AIModel model(const QString& id, double blended, const QString& name = {}) {
     AIModel m;
     m.id = id;
     m.name = name.isEmpty() ? QStringLiteral("Provider: ") + id : name;
+    m.inputPrice = blended;
+    m.outputPrice = blended;
     m.blendedPrice = blended;
+    return m;
+}
+
+// A router: its price depends on the model it picks (held as 0).
+AIModel variable(const QString& id) {
+    AIModel m = model(id, 0);
+    m.variablePrice = true;
+    return m;
+}
+
+// A model whose prices follow the time of day: the top-level prices are those of the hour it
+// was fetched, the windows list both the peak and the discount prices.
+AIModel windowed(const QString& id, double input, double output, double peakInput,
+                 double peakOutput, double offInput, double offOutput) {
+    AIModel m = model(id, 0);
+    m.inputPrice = input;
+    m.outputPrice = output;
+    m.blendedPrice = blendedPriceOf(input, output);
+    m.timeWindows = {{800, 2000, std::nullopt, {peakInput, peakOutput, std::nullopt}},
+                     {2000, 800, std::nullopt, {offInput, offOutput, std::nullopt}}};
     return m;
 }
 
@@ -404,6 +426,12 @@ private slots:
         QTest::newRow("a drop while denied is told at a launch with permission")
             << steps("deny;set 2;fetch 2.5;fetch 1.5;allow;restart;fetch 1.5;restart;fetch 1.5")
             << 1;
+        QTest::newRow("a variable price never fires")
+            << steps("set 2;fetch varies;fetch varies;restart;fetch varies") << 0;
+        QTest::newRow("a price after a variable one counts as newly listed")
+            << steps("set 2;fetch varies;fetch 1.5") << 1;
+        QTest::newRow("a variable price does not re-arm it")
+            << steps("set 2;fetch 1.5;fetch varies;fetch 1.5") << 1;
     }
 
     void dropIsToldOnce() {
@@ -418,7 +446,9 @@ private slots:
                 service->setAlert(id, argument.toDouble());
             } else if (step.startsWith(QLatin1String("fetch "))) {
                 QList<AIModel> current{model(QStringLiteral("other/m"), 1.0)};
-                if (argument != QLatin1String("-"))
+                if (argument == QLatin1String("varies"))
+                    current.append(variable(id));
+                else if (argument != QLatin1String("-"))
                     current.append(model(id, argument.toDouble()));
                 service->checkPriceAlerts(current, previous);
                 previous = current;
@@ -437,6 +467,57 @@ private slots:
         QCOMPARE(m_desktop.posted.size(), told);
         for (const Notice& n : m_desktop.posted)
             QCOMPARE(n.identifier, QStringLiteral("price-alert-a/x"));
+    }
+
+    // A model whose price swings with the time of day is compared by its basis, the highest
+    // of its window prices key by key: the discount hours opening is no drop, and the notice
+    // names the basis. Prices: top-level, peak window and discount window (input/output).
+    void timeOfDayPrices_data() {
+        QTest::addColumn<QList<double>>("before");
+        QTest::addColumn<QList<double>>("after");
+        QTest::addColumn<QString>("body"); // empty: no notice
+        QTest::newRow("the discount window opens")
+            << QList<double>{4, 12, 4, 12, 2, 6} << QList<double>{2, 6, 4, 12, 2, 6} << QString();
+        QTest::newRow("the discount window closes")
+            << QList<double>{2, 6, 4, 12, 2, 6} << QList<double>{4, 12, 4, 12, 2, 6} << QString();
+        QTest::newRow("the peak price falls")
+            << QList<double>{4, 12, 4, 12, 2, 6} << QList<double>{2, 6, 3, 6, 2, 6}
+            << QStringLiteral("Now $3.75 / M (alert at $5.00)");
+    }
+    void timeOfDayPrices() {
+        QFETCH(QList<double>, before);
+        QFETCH(QList<double>, after);
+        QFETCH(QString, body);
+        auto service = makeService();
+        const QString id = QStringLiteral("w/m");
+        const auto make = [&](const QList<double>& p) {
+            return windowed(id, p[0], p[1], p[2], p[3], p[4], p[5]);
+        };
+        service->setAlert(id, 5.0);
+        service->checkPriceAlerts({make(before)}, {});
+        QVERIFY(m_desktop.posted.isEmpty());
+        service->checkPriceAlerts({make(after)}, {make(before)});
+        QCOMPARE(m_desktop.posted.size(), body.isEmpty() ? 0 : 1);
+        if (!body.isEmpty())
+            QCOMPARE(m_desktop.posted.takeFirst().body, body);
+    }
+
+    // No alert can be set for a model whose price varied in the latest list; one set before
+    // stays, and it can be set again once the model has a price.
+    void noAlertForAVariablePrice() {
+        auto service = makeService();
+        const QString router = QStringLiteral("openrouter/auto");
+        QVERIFY(service->setAlert(router, 1.0));
+        service->checkPriceAlerts({variable(router)}, {});
+        QSignalSpy changed(service.get(), &NotificationService::alertsChanged);
+        QVERIFY(!service->setAlert(router, 2.0));
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(service->alerts(), (QList<PriceAlert>{{router, 1.0}}));
+        service->removeAlert(router);
+        QVERIFY(service->alerts().isEmpty());
+        service->checkPriceAlerts({model(router, 3.0)}, {variable(router)});
+        QVERIFY(service->setAlert(router, 2.0));
+        QCOMPARE(service->alerts(), (QList<PriceAlert>{{router, 2.0}}));
     }
 
     // The flag is stored with the alert only while it is set: a list with no drop told is

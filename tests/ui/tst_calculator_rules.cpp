@@ -11,6 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(calc::Workload)
+
 namespace {
 
 AIModel priced(const QString& id, double input, double output,
@@ -50,23 +52,126 @@ private slots:
         QCOMPARE(rows[0].tier, u"frontier"_s);
     }
 
-    // Cheapest first; equal monthly costs keep the curated order; free models and an empty
-    // workload list nothing.
+    // What one call and one month cost: the formula, the cached share, tiers, a price per
+    // call, a variable price and a workload larger than the context. Prices are per million
+    // tokens; the model has input 2, output 10 and context 200k unless the row says otherwise.
+    void costOfOneModel_data() {
+        QTest::addColumn<AIModel>("model");
+        QTest::addColumn<calc::Workload>("workload");
+        QTest::addColumn<int>("fit"); // -1: not listed at all
+        QTest::addColumn<double>("perCall");
+        QTest::addColumn<bool>("noCachePrice");
+        const auto base = [](std::optional<double> cacheRead = std::nullopt) {
+            AIModel m = priced(u"m"_s, 2, 10);
+            m.context = 200'000;
+            m.extraPrices.cacheRead = cacheRead;
+            return m;
+        };
+        const calc::Workload plain{5000, 1500, 10000, 0};
+        const calc::Workload cached{5000, 1500, 10000, 40};
+        const int fits = int(calc::Fit::priced);
+        // (2 × 5000 + 10 × 1500) / 1e6
+        QTest::newRow("formula") << base() << plain << fits << 0.025 << false;
+        QTest::newRow("no cached share, cache price unused")
+            << base(0.2) << plain << fits << 0.025 << false;
+        // (2 × 3000 + 0.2 × 2000 + 10 × 1500) / 1e6
+        QTest::newRow("cached share at the cache price")
+            << base(0.2) << cached << fits << 0.0214 << false;
+        QTest::newRow("cached share without a cache price")
+            << base() << cached << fits << 0.025 << true;
+        QTest::newRow("all cached")
+            << base(0.2) << calc::Workload{5000, 1500, 10, 100} << fits << 0.0160 << false;
+        AIModel tiered = base(0.2);
+        tiered.context = 1'000'000;
+        tiered.tiers = {{200'000, {4, 15, 0.4}}};
+        // At the tier, the whole request: (4 × 150000 + 0.4 × 100000 + 15 × 1500) / 1e6
+        QTest::newRow("over the tier")
+            << tiered << calc::Workload{250'000, 1500, 10, 40} << fits << 0.6625 << false;
+        // Exactly at the threshold is not over it: (2 × 120000 + 0.2 × 80000 + 10 × 1500) / 1e6
+        QTest::newRow("at the tier threshold")
+            << tiered << calc::Workload{200'000, 1500, 10, 40} << fits << 0.271 << false;
+        AIModel tierWithoutCache = tiered;
+        tierWithoutCache.tiers = {{200'000, {4, 15, std::nullopt}}};
+        QTest::newRow("tier without a cache price")
+            << tierWithoutCache << calc::Workload{250'000, 1500, 10, 40} << fits << 1.0225 << true;
+        AIModel perCall = base();
+        perCall.extraPrices.request = 0.005;
+        QTest::newRow("a price per call") << perCall << plain << fits << 0.030 << false;
+        AIModel callsOnly = priced(u"m"_s, 0, 0);
+        callsOnly.extraPrices.request = 0.04;
+        QTest::newRow("only a price per call") << callsOnly << plain << fits << 0.04 << false;
+        QTest::newRow("free") << priced(u"m"_s, 0, 0) << plain << -1 << 0.0 << false;
+        QTest::newRow("no calls") << base() << calc::Workload{5000, 1500, 0, 0} << -1 << 0.0
+                                  << false;
+        AIModel router = base();
+        router.inputPrice = router.outputPrice = router.blendedPrice = 0;
+        router.variablePrice = true;
+        router.context = 2'000'000;
+        QTest::newRow("variable") << router << plain << int(calc::Fit::varies) << 0.0 << false;
+        AIModel small = base();
+        small.context = 131'072;
+        QTest::newRow("exceeds context") << small << calc::Workload{130'000, 1500, 10, 0}
+                                         << int(calc::Fit::exceedsContext) << 0.0 << false;
+        QTest::newRow("fills the context exactly")
+            << small << calc::Workload{129'572, 1500, 10, 0} << fits << 0.274144 << false;
+        AIModel smallRouter = router;
+        smallRouter.context = 8192;
+        QTest::newRow("a variable price the workload exceeds")
+            << smallRouter << calc::Workload{8000, 1500, 10, 0} << int(calc::Fit::exceedsContext)
+            << 0.0 << false;
+        AIModel unknownContext = base();
+        unknownContext.context = std::nullopt;
+        QTest::newRow("unknown context fits")
+            << unknownContext << calc::Workload{5'000'000, 0, 10, 0} << fits << 10.0 << false;
+    }
+
+    void costOfOneModel() {
+        QFETCH(AIModel, model);
+        QFETCH(calc::Workload, workload);
+        QFETCH(int, fit);
+        QFETCH(double, perCall);
+        QFETCH(bool, noCachePrice);
+        const std::optional<calc::Row> row = calc::costRow(model, workload);
+        QCOMPARE(row.has_value(), fit >= 0);
+        if (!row)
+            return;
+        QCOMPARE(int(row->fit), fit);
+        QCOMPARE(row->noCachePrice, noCachePrice);
+        QVERIFY2(qAbs(row->perCall - perCall) < 1e-12, qPrintable(QString::number(row->perCall)));
+        QVERIFY(qAbs(row->monthlyCost - perCall * workload.callsPerMonth) < 1e-9);
+    }
+
+    // Cheapest first; equal monthly costs keep the curated order; then the models the
+    // workload exceeds, then variable prices, each in curated order. Free models, models
+    // whose charges lie outside the workload and a month without calls list nothing.
     void ordering() {
-        const QList<AIModel> models{priced(u"dear"_s, 10, 30),
+        AIModel router = priced(u"router"_s, 0, 0);
+        router.variablePrice = true;
+        AIModel imagesOnly = priced(u"images"_s, 0, 0);
+        imagesOnly.extraPrices.image = 0.04;
+        AIModel shortContext = priced(u"short"_s, 0.01, 0.01);
+        shortContext.context = 1000;
+        AIModel otherRouter = router;
+        otherRouter.id = u"router-2"_s;
+        const QList<AIModel> models{router,
+                                    priced(u"dear"_s, 10, 30),
                                     priced(u"free"_s, 0, 0),
+                                    shortContext,
                                     priced(u"tie-1"_s, 1, 2),
+                                    imagesOnly,
                                     priced(u"cheap"_s, 0.1, 0.2),
+                                    otherRouter,
                                     priced(u"tie-2"_s, 1, 2, std::nullopt),
                                     priced(u"tie-3"_s, 2, -2)};
         calc::Workload w{1000, 1000, 10};
         QCOMPARE(ids(calc::costRows(models, w)),
-                 (QStringList{u"cheap"_s, u"tie-1"_s, u"tie-2"_s, u"dear"_s}));
+                 (QStringList{u"cheap"_s, u"tie-1"_s, u"tie-2"_s, u"dear"_s, u"short"_s,
+                              u"router"_s, u"router-2"_s}));
         QCOMPARE(calc::costRows(models, w)[2].tier, u"—"_s);
         w.callsPerMonth = 0;
         QVERIFY(calc::costRows(models, w).isEmpty());
         w = {0, 0, 10};
-        QVERIFY(calc::costRows(models, w).isEmpty());
+        QCOMPARE(ids(calc::costRows(models, w)), (QStringList{u"router"_s, u"router-2"_s}));
     }
 
     void money_data() {
@@ -182,7 +287,14 @@ private slots:
             QCOMPARE(calc.inputTokens(), 5000.0);
             QCOMPARE(calc.outputTokens(), 1500.0);
             QCOMPARE(calc.callsPerMonth(), 10000.0);
+            QCOMPARE(calc.cachedPercent(), 0.0);
             QSignalSpy changed(&calc, &CalculatorSettings::callsPerMonthChanged);
+            QSignalSpy shareChanged(&calc, &CalculatorSettings::cachedPercentChanged);
+            calc.setCachedPercent(100.5);
+            calc.setCachedPercent(-1);
+            QCOMPARE(shareChanged.count(), 0);
+            calc.setCachedPercent(25);
+            QCOMPARE(shareChanged.count(), 1);
             calc.setInputTokens(1234.5);
             calc.setOutputTokens(0);
             calc.setCallsPerMonth(250);
@@ -199,7 +311,9 @@ private slots:
         QCOMPARE(calc.inputTokens(), 1234.5);
         QCOMPARE(calc.outputTokens(), 0.0);
         QCOMPARE(calc.callsPerMonth(), 250.0);
+        QCOMPARE(calc.cachedPercent(), 25.0);
         QCOMPARE(settings->value(CalculatorSettings::callsPerMonthKey).toDouble(), 250.0);
+        QCOMPARE(settings->value(CalculatorSettings::cachedPercentKey).toDouble(), 25.0);
     }
 
     // A hand-edited value that is no workload number reads as the default.
@@ -208,9 +322,11 @@ private slots:
         auto settings = platform::settingsAt(dir.filePath(u"Pricelark.conf"_s));
         settings->setValue(CalculatorSettings::inputTokensKey, u"lots"_s);
         settings->setValue(CalculatorSettings::outputTokensKey, -7);
+        settings->setValue(CalculatorSettings::cachedPercentKey, 150);
         CalculatorSettings calc(*settings);
         QCOMPARE(calc.inputTokens(), 5000.0);
         QCOMPARE(calc.outputTokens(), 1500.0);
+        QCOMPARE(calc.cachedPercent(), 0.0);
         QSignalSpy changed(&calc, &CalculatorSettings::inputTokensChanged);
         calc.setInputTokens(0);
         QCOMPARE(changed.count(), 1);
@@ -246,6 +362,27 @@ private slots:
         QCOMPARE(first.value(u"badge"_s).toString(), u"—"_s);
         QCOMPARE(first.value(u"monthlyText"_s).toString(), u"$15.00 / mo"_s);
         QCOMPARE(first.value(u"perCallText"_s).toString(), u"$0.0015 / call"_s);
+        QCOMPARE(first.value(u"note"_s).toString(), QString());
+
+        // A cached share without a cache price is marked; a router and a model the workload
+        // exceeds say so instead of a cost.
+        AIModel router = priced(u"r/auto"_s, 0, 0);
+        router.variablePrice = true;
+        AIModel small = priced(u"s/small"_s, 1, 1);
+        small.context = 4096;
+        table.setProperty("cachedPercent", 50.0);
+        table.setProperty("models",
+                          QVariantList{modelToVariantMap(router), modelToVariantMap(small),
+                                       modelToVariantMap(priced(u"a/alpha"_s, 2, 10))});
+        QStringList texts;
+        for (const QVariant& row : table.rows()) {
+            const QVariantMap map = row.toMap();
+            texts.append(map.value(u"monthlyText"_s).toString() + u" | "_s +
+                         map.value(u"perCallText"_s).toString() + u" | "_s +
+                         map.value(u"note"_s).toString());
+        }
+        QCOMPARE(texts, (QStringList{u"$250.00 / mo | $0.025 / call | no cache price"_s,
+                                     u"exceeds context | 4k ctx | "_s, u"varies |  | "_s}));
     }
 };
 

@@ -149,6 +149,46 @@ private slots:
         QCOMPARE(m_settings->outputTokens(), 0.0);
     }
 
+    // Typing a cached share prices it at each model's cache read price, or marks the models
+    // without one; a model the workload exceeds and a router say so, after the priced ones.
+    void cachedShareAndWhatCannotBePriced() {
+        m_view = {};
+        m_sheet = std::make_unique<SheetStore>(
+            QList<CuratedModel>{SheetStore::curated(u"r/auto"_s, u"fast"_s),
+                                SheetStore::curated(u"a/alpha"_s, u"frontier"_s),
+                                SheetStore::curated(u"s/small"_s, u"open"_s),
+                                SheetStore::curated(u"b/beta"_s, u"open"_s)});
+        SheetStore::Entry alpha{u"a/alpha"_s, u"A: Alpha"_s, u"0.000002"_s, u"0.00001"_s};
+        alpha.morePricing = {{u"input_cache_read"_s, u"0.0000002"_s}};
+        QVERIFY(m_sheet->publish({
+            {u"r/auto"_s, u"R: Auto Router"_s, u"-1"_s, u"-1"_s, 2'000'000},
+            alpha,
+            {u"s/small"_s, u"S: Small"_s, u"0.0000001"_s, u"0.0000001"_s, 4096},
+            {u"b/beta"_s, u"B: Beta"_s, u"0.000002"_s, u"0.00001"_s},
+        }));
+        load();
+        QCOMPARE(item(u"cachedPercentField"_s)->property("text").toString(), u"0"_s);
+        type(u"cachedPercentField"_s, u"40"_s);
+        QCOMPARE(m_settings->cachedPercent(), 40.0);
+        QCOMPARE(m_settingsFile->value(CalculatorSettings::cachedPercentKey).toDouble(), 40.0);
+        QTRY_COMPARE(rowTexts(u"rowName"_s),
+                     (QStringList{u"Alpha"_s, u"Beta"_s, u"Small"_s, u"Auto Router"_s}));
+        QCOMPARE(rowTexts(u"rowMonthly"_s), (QStringList{u"$214.00 / mo"_s, u"$250.00 / mo"_s,
+                                                         u"exceeds context"_s, u"varies"_s}));
+        QCOMPARE(rowTexts(u"rowPerCall"_s),
+                 (QStringList{u"$0.021 / call"_s, u"$0.025 / call"_s, u"4k ctx"_s, QString()}));
+        QCOMPARE(rowTexts(u"rowNote"_s),
+                 (QStringList{QString(), u"no cache price"_s, QString(), QString()}));
+        // A share above 100 is refused; the stepper stops at 100.
+        type(u"cachedPercentField"_s, u"120"_s);
+        QCOMPARE(m_settings->cachedPercent(), 40.0);
+        QVERIFY(item(u"cachedPercentField"_s)->property("refused").toBool());
+        m_settings->setCachedPercent(95);
+        probe::click(item(u"cachedPercentUp"_s));
+        QCOMPARE(m_settings->cachedPercent(), 100.0);
+        QVERIFY(!item(u"cachedPercentUp"_s)->property("enabledStep").toBool());
+    }
+
     // Grouping and decimal marks follow the locale, in both directions.
     void localeFormat() {
         m_view = {};

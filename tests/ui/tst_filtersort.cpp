@@ -19,6 +19,7 @@ struct ModelFields {
     std::optional<qint64> speed = std::nullopt;
     std::optional<qint64> context = std::nullopt;
     bool noTier = false;
+    bool variable = false;
 };
 
 AIModel make(const ModelFields& s) {
@@ -34,6 +35,7 @@ AIModel make(const ModelFields& s) {
     m.blendedPrice = s.price;
     m.speed = s.speed;
     m.context = s.context;
+    m.variablePrice = s.variable;
     return m;
 }
 
@@ -202,6 +204,41 @@ private slots:
             make({.id = u"p/d"_s, .score = 1, .price = 1, .context = 200000}),
         };
         QCOMPARE(run(models, Filter::all, SortKey(key)), expected);
+    }
+
+    // A router's price (held as 0) sorts after every priced model, free ones included, and
+    // its pin still lifts it; the other orders treat it like any model.
+    void variablePrices_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QStringList>("pins");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("price") << int(SortKey::price) << QStringList()
+                               << QStringList({u"p/free"_s, u"p/cheap"_s, u"p/dear"_s, u"r/auto"_s,
+                                               u"r/fusion"_s});
+        QTest::newRow("price, pinned router")
+            << int(SortKey::price) << QStringList{u"r/fusion"_s}
+            << QStringList({u"r/fusion"_s, u"p/free"_s, u"p/cheap"_s, u"p/dear"_s, u"r/auto"_s});
+        QTest::newRow("intelligence")
+            << int(SortKey::score) << QStringList()
+            << QStringList({u"r/auto"_s, u"p/dear"_s, u"p/cheap"_s, u"r/fusion"_s, u"p/free"_s});
+        QTest::newRow("speed") << int(SortKey::speed) << QStringList()
+                               << QStringList({u"r/fusion"_s, u"p/cheap"_s, u"r/auto"_s,
+                                               u"p/dear"_s, u"p/free"_s});
+    }
+    void variablePrices() {
+        QFETCH(int, key);
+        QFETCH(QStringList, pins);
+        QFETCH(QStringList, expected);
+        const QList<AIModel> models = {
+            make({.id = u"r/auto"_s, .score = 90, .price = 0, .speed = 50, .variable = true}),
+            make({.id = u"p/dear"_s, .score = 80, .price = 9}),
+            make({.id = u"r/fusion"_s, .score = 20, .price = 0, .speed = 300, .variable = true}),
+            make({.id = u"p/cheap"_s, .score = 50, .price = 0.2, .speed = 100}),
+            make({.id = u"p/free"_s, .score = 10, .price = 0}),
+        };
+        QCOMPARE(
+            run(models, Filter::all, SortKey(key), {}, QSet<QString>(pins.begin(), pins.end())),
+            expected);
     }
 
     void tiersAndTags() {

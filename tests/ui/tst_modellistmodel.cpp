@@ -1,5 +1,6 @@
 #include "support/TestEnv.h"
 #include "ui/ModelListModel.h"
+#include "ui/ModelMaps.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -199,6 +200,12 @@ private slots:
         QVERIFY(i.data(ModelListModel::TierRole).isNull());
         QCOMPARE(i.data(ModelListModel::UsageTrendRole).toLongLong(), -3);
         QCOMPARE(model.maxScore(), 80);
+        // The whole record, price details included, for the row's prices.
+        AIModel router = m;
+        router.variablePrice = true;
+        router.extraPrices.cacheRead = 0.3;
+        model.setModels({router});
+        QCOMPARE(ui::modelFromMap(i.data(ModelListModel::ModelMapRole).toMap()), router);
         QCOMPARE(model.get(0).value(u"id"_s).toString(), u"p/x"_s);
         QVERIFY(model.get(1).isEmpty());
         QCOMPARE(model.indexOf(u"p/x"_s), 0);

@@ -194,6 +194,21 @@ private slots:
                  qPrintable(QString::number(room)));
     }
 
+    // A router's card says "varies"; a model whose tokens are free but which charges per image
+    // or for what the record does not itemise is never "free".
+    void cardPricesThatAreNotBlended() {
+        QVariantMap router = newModel(1, 0);
+        router.insert(u"variablePrice"_s, true);
+        QVariantMap images = newModel(2, 0);
+        images.insert(u"extraPrices"_s, QVariantMap{{u"image"_s, 0.04}});
+        QVariantMap other = newModel(3, 0);
+        other.insert(u"otherCharges"_s, true);
+        m_strip->setProperty("models", QVariantList{router, images, other});
+        QTRY_COMPARE(cards().size(), 3);
+        QCOMPARE(probe::texts(probe::findAll(m_strip, u"cardPrice"_s)),
+                 (QStringList{u"varies"_s, u"$0.04 / image"_s, u"other charges"_s}));
+    }
+
     // A tap hands siteRoot + id to the desktop's browser.
     void tapOpensTheModelPage() {
         QList<QUrl> opened;

@@ -1,5 +1,5 @@
-// The popover's own states: other filters, the search bar, the More popover and an expanded
-// row with a month of price history and a price alert.
+// The popover's own states: other filters, the search bar, the More popover, an expanded
+// row with a month of price history and a price alert, and one with cache prices and a tier.
 
 #include "Snapshot.h"
 
@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -124,4 +125,23 @@ PRICELARK_SNAPSHOT_SCREEN("popover-expanded", [](snapshot::Studio& studio) {
     const QImage picture = studio.grab(studio.popover());
     alerts.removeAlert(id);
     return picture;
+});
+
+// The first curated model with cache prices and a long-context tier, expanded: its details
+// list every price it has.
+PRICELARK_SNAPSHOT_SCREEN("popover-expanded-prices", [](snapshot::Studio& studio) {
+    QQuickItem* view = popoverView(studio);
+    const QList<AIModel>& models = studio.store().models();
+    const auto rich = std::find_if(models.begin(), models.end(), [](const AIModel& m) {
+        return !m.tiers.isEmpty() && m.extraPrices.cacheRead;
+    });
+    if (rich == models.end())
+        return studio.grab(studio.popover());
+    // Found by its id, so that it is the one row and its details show whole.
+    view->setProperty("filter", QStringLiteral("All"));
+    QMetaObject::invokeMethod(view, "toggleSearch");
+    view->setProperty("searchText", rich->id);
+    view->setProperty("expandedID", rich->id);
+    studio.settle(barsFilled);
+    return studio.grab(studio.popover());
 });

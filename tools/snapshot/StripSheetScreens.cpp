@@ -1,11 +1,14 @@
 // The recently added strip on its first and last page, and the two sheets (comparison of
-// three models, cost calculator) as the popover presents them. The strip shows only for a
-// catalogue with recent models: tests/fixtures/recent-catalogue.json has seven.
+// three models, cost calculator) as the popover presents them; the calculator also with part
+// of the input cached and a prompt long enough to reach the tiers and exceed the smaller
+// contexts. The strip shows only for a catalogue with recent models:
+// tests/fixtures/recent-catalogue.json has seven.
 
 #include "Snapshot.h"
 
 #include "app/PopoverWindow.h"
 #include "catalogue/ModelStore.h"
+#include "ui/CalculatorSettings.h"
 #include "ui/StripSupport.h"
 #include "ui/ViewHelpers.h"
 
@@ -67,4 +70,16 @@ PRICELARK_SNAPSHOT_SCREEN("compare", [](snapshot::Studio& studio) {
 
 PRICELARK_SNAPSHOT_SCREEN("calculator", [](snapshot::Studio& studio) {
     return sheet(studio, "showCalculator", QStringLiteral("calculatorSheet"));
+});
+
+PRICELARK_SNAPSHOT_SCREEN("calculator-cached", [](snapshot::Studio& studio) {
+    CalculatorSettings& settings = CalculatorSettings::shared();
+    const double input = settings.inputTokens();
+    const double cached = settings.cachedPercent();
+    settings.setInputTokens(250'000);
+    settings.setCachedPercent(40);
+    QImage picture = sheet(studio, "showCalculator", QStringLiteral("calculatorSheet"));
+    settings.setInputTokens(input);
+    settings.setCachedPercent(cached);
+    return picture;
 });

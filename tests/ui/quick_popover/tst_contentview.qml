@@ -833,7 +833,7 @@ TestCase {
 
     function test_alertLineFollowsTheService() {
         const store = createTemporaryObject(fakeStore, testCase)
-        store.models = [model("p/one", { score: 5, blendedPrice: 1.0 })]
+        store.models = [model("p/one", { score: 5, inputPrice: 1, outputPrice: 1, blendedPrice: 1.0 })]
         const view = makeView(store)
         const row = expand(view, "p/one")
         const button = findChild(row, "alertButton")

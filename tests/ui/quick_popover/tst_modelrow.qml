@@ -19,9 +19,9 @@ TestCase {
     function makeRow(fields) {
         const properties = {
             index: 0, modelId: "maker/model", shortName: "Model", provider: "maker",
-            contextLength: 131072, inputPrice: 3, outputPrice: 15, blendedPrice: 5.25,
-            description: "", tier: "frontier", score: 80, speed: null, usageRank: null,
-            usageTrend7d: null, maxScore: 100
+            contextLength: 131072, description: "", tier: "frontier", score: 80, speed: null,
+            usageRank: null, usageTrend7d: null, maxScore: 100,
+            modelMap: { inputPrice: 3, outputPrice: 15, blendedPrice: 5.25 }
         }
         for (const key in fields)
             properties[key] = fields[key]
@@ -110,15 +110,31 @@ TestCase {
         }
     }
 
+    // The large price and the line under it. A router's negative catalogue price arrives as a
+    // variable price; a model whose tokens cost nothing but which charges per image, per call
+    // or for what the record does not itemise is never "free".
     function test_prices_data() {
         return [
-            { tag: "priced", blended: 5.25, input: 3, output: 15, big: "$5.25", small: "$3.00 / $15.00", token: "text" },
-            { tag: "free", blended: 0, input: 0, output: 0.5, big: "free", small: "free / $0.50", token: "good" },
-            { tag: "negative", blended: -0.5, input: -1, output: 0, big: "free", small: "$-1.00 / free", token: "good" },
+            { tag: "priced", map: { blendedPrice: 5.25, inputPrice: 3, outputPrice: 15 },
+              big: "$5.25", small: "$3.00 / $15.00", token: "text" },
+            { tag: "input free", map: { blendedPrice: 0.125, inputPrice: 0, outputPrice: 0.5 },
+              big: "$0.12", small: "free / $0.50", token: "text" },
+            { tag: "free", map: { blendedPrice: 0, inputPrice: 0, outputPrice: 0 },
+              big: "free", small: "free / free", token: "good" },
+            { tag: "router", map: { variablePrice: true, blendedPrice: null, inputPrice: null, outputPrice: null },
+              big: "varies", small: "varies / varies", token: "dim" },
+            { tag: "per image", map: { blendedPrice: 0, inputPrice: 0, outputPrice: 0,
+                                       extraPrices: { image: 0.04, request: 0.01 } },
+              big: "$0.04", small: "per image", token: "text" },
+            { tag: "per call, tiny", map: { blendedPrice: 0, inputPrice: 0, outputPrice: 0,
+                                            extraPrices: { request: 0.0125, webSearch: 0 } },
+              big: "$0.0125", small: "per call", token: "text" },
+            { tag: "unitemised", map: { blendedPrice: 0, inputPrice: 0, outputPrice: 0, otherCharges: true },
+              big: "—", small: "other charges", token: "dim" },
         ]
     }
     function test_prices(data) {
-        const row = makeRow({ blendedPrice: data.blended, inputPrice: data.input, outputPrice: data.output })
+        const row = makeRow({ modelMap: data.map })
         compare(text(row, "blendedPrice"), data.big)
         sameColour(findChild(row, "blendedPrice").color, Tokens[data.token])
         compare(text(row, "ioPrices"), data.small)
@@ -193,23 +209,61 @@ TestCase {
         compare(label.textFormat, Text.PlainText)
     }
 
-    function test_factTableRows() {
-        const row = details({ speed: null, score: null, contextLength: null, inputPrice: 0 })
+    // The texts of the fact table's shown cells, in order.
+    function factTexts(row) {
         const table = findChild(row, "factTable")
         const texts = []
         for (let i = 0; i < table.children.length; ++i) {
-            if (table.children[i].visible)
-                texts.push(table.children[i].text)
+            const cell = table.children[i]
+            if (cell.visible && cell.text !== undefined)
+                texts.push(cell.text)
         }
-        compare(texts, ["ID", "maker/model", "Context", "— tokens", "Input", "free / M", "Output", "$15.00 / M"])
+        return texts
+    }
+
+    function test_factTableRows() {
+        const row = details({ speed: null, score: null, contextLength: null,
+                              modelMap: { inputPrice: 0, outputPrice: 15, blendedPrice: 3.75 } })
+        compare(factTexts(row), ["ID", "maker/model", "Context", "— tokens", "Input", "free / M",
+                                 "Output", "$15.00 / M", "Cache read", "n/a", "Cache write", "n/a",
+                                 "Reasoning", "as output"])
         const full = details({ speed: 96, score: 75 })
-        const fullTexts = []
-        const fullTable = findChild(full, "factTable")
-        for (let i = 0; i < fullTable.children.length; ++i) {
-            if (fullTable.children[i].visible)
-                fullTexts.push(fullTable.children[i].text)
-        }
-        compare(fullTexts.slice(8), ["Speed", "96 t/s", "Intelligence", "75 / 100"])
+        compare(factTexts(full).slice(14), ["Speed", "96 t/s", "Intelligence", "75 / 100"])
+    }
+
+    // The prices after input and output: cache prices ("n/a" when unknown), the one-hour
+    // write, reasoning, the per-unit prices (a 0 is no price), and each long-context tier.
+    function test_priceFacts_data() {
+        return [
+            { tag: "cache prices and a tier",
+              map: { inputPrice: 3, outputPrice: 15, blendedPrice: 6,
+                     extraPrices: { cacheRead: 0.3, cacheWrite: 3.75, cacheWrite1h: 6, webSearch: 0.01 },
+                     tiers: [{ minPromptTokens: 200000, inputPrice: 6, outputPrice: 22.5, cacheRead: 0.6 }] },
+              facts: ["Input", "$3.00 / M", "Output", "$15.00 / M", "Cache read", "$0.30 / M",
+                      "Cache write", "$3.75 / M", "1 h write", "$6.00 / M", "Reasoning", "as output",
+                      "Per search", "$0.01 / search", "Over 200k prompt tokens", "$6.00 / $22.50"] },
+            { tag: "small prices and a zero",
+              map: { inputPrice: 0.1, outputPrice: 0.4, blendedPrice: 0.175,
+                     extraPrices: { cacheRead: 0.025, reasoning: 0, request: 0.005, image: 0.0125, webSearch: 0 } },
+              facts: ["Input", "$0.10 / M", "Output", "$0.40 / M", "Cache read", "$0.025 / M",
+                      "Cache write", "n/a", "Reasoning", "as output", "Per call", "$0.005 / call",
+                      "Per image", "$0.0125 / image"] },
+            { tag: "reasoning priced, two tiers",
+              map: { inputPrice: 1.25, outputPrice: 10, blendedPrice: 3.4375,
+                     extraPrices: { reasoning: 12 },
+                     tiers: [{ minPromptTokens: 128000, inputPrice: 2.5, outputPrice: 15 },
+                             { minPromptTokens: 1000000, inputPrice: 5, outputPrice: 20 }] },
+              facts: ["Input", "$1.25 / M", "Output", "$10.00 / M", "Cache read", "n/a",
+                      "Cache write", "n/a", "Reasoning", "$12.00 / M",
+                      "Over 128k prompt tokens", "$2.50 / $15.00", "Over 1M prompt tokens", "$5.00 / $20.00"] },
+            { tag: "router", map: { variablePrice: true, inputPrice: null, outputPrice: null, blendedPrice: null },
+              facts: ["Input", "varies", "Output", "varies", "Cache read", "varies", "Cache write", "varies",
+                      "Reasoning", "varies"] },
+        ]
+    }
+    function test_priceFacts(data) {
+        const row = details({ speed: null, score: null, modelMap: data.map })
+        compare(factTexts(row).slice(4), data.facts)
     }
 
     function test_priceSection_data() {
@@ -235,24 +289,48 @@ TestCase {
         }
     }
 
+    // The one-click alert offers 80 % of the price alerts compare: for a model whose price
+    // follows the time of day, its highest window price. A router offers none, but an alert
+    // set before its price varied can still be removed.
     function test_alertLine_data() {
+        const priced = { inputPrice: 1, outputPrice: 1, blendedPrice: 1 }
+        const windowed = { inputPrice: 2, outputPrice: 6, blendedPrice: 3,
+                           timeWindows: [{ utcStart: "0800", utcEnd: "2000", days: null,
+                                           inputPrice: 4, outputPrice: 12, cacheRead: null }] }
+        const router = { variablePrice: true, inputPrice: null, outputPrice: null, blendedPrice: null }
         return [
-            { tag: "priced", blended: 1.0, alert: null, icon: "bell", line: "Set price-drop alert", button: "Alert at $0.80" },
-            { tag: "free", blended: 0, alert: null, icon: "bell", line: "Set price-drop alert", button: "Alert at $0.01" },
-            { tag: "set", blended: 1.0, alert: 0.5, icon: "bell.fill", line: "Alert when below $0.50", button: "Remove" },
+            { tag: "priced", map: priced, alert: null, icon: "bell", line: "Set price-drop alert",
+              button: "Alert at $0.80", asked: [["set", 0.8]] },
+            { tag: "free", map: { blendedPrice: 0 }, alert: null, icon: "bell", line: "Set price-drop alert",
+              button: "Alert at $0.01", asked: [["set", 0.01]] },
+            { tag: "set", map: priced, alert: 0.5, icon: "bell.fill", line: "Alert when below $0.50",
+              button: "Remove", asked: [["remove"]] },
+            { tag: "time of day", map: windowed, alert: null, icon: "bell", line: "Set price-drop alert",
+              button: "Alert at $4.80", asked: [["set", 4.8]] },
+            { tag: "router", map: router, alert: null, icon: "bell", line: "No alerts for variable prices",
+              button: "", asked: [] },
+            { tag: "router with an old alert", map: router, alert: 0.5, icon: "bell",
+              line: "No alerts for variable prices", button: "Remove", asked: [["remove"]] },
         ]
     }
     function test_alertLine(data) {
-        const row = details({ blendedPrice: data.blended, alertThreshold: data.alert })
+        const row = details({ modelMap: data.map, alertThreshold: data.alert })
         const line = findChild(row, "alertLine")
+        const button = findChild(line, "alertButton")
         compare(findChild(line, "alertText").text, data.line)
-        compare(findChild(line, "alertButton").text, data.button)
+        compare(button.visible, data.button !== "")
         compare(line.children[0].name, data.icon)
         const asked = []
         row.setAlert.connect(threshold => asked.push(["set", threshold]))
         row.removeAlert.connect(() => asked.push(["remove"]))
-        findChild(line, "alertButton").clicked()
-        compare(asked, data.alert === null ? [["set", Math.max(0.01, data.blended * 0.8)]] : [["remove"]])
+        if (data.button === "")
+            return
+        compare(button.text, data.button)
+        mouseClick(button)
+        compare(asked.length, data.asked.length)
+        compare(asked[0][0], data.asked[0][0])
+        if (data.asked[0][0] === "set")
+            fuzzyCompare(asked[0][1], data.asked[0][1], 1e-9)
     }
 
     // "Copy ID" puts the id on the clipboard and tells the list, which decides how long the

@@ -38,6 +38,8 @@ public:
         QString completion; // dollars per token
         std::optional<qint64> context;
         std::optional<double> created;
+        // More keys of the entry's pricing object ("input_cache_read", "request", ...).
+        QJsonObject morePricing = {};
     };
 
     explicit SheetStore(QList<CuratedModel> curated,
@@ -54,11 +56,12 @@ public:
     [[nodiscard]] bool publish(const QList<Entry>& entries) {
         QJsonArray data;
         for (const Entry& e : entries) {
+            QJsonObject pricing = e.morePricing;
+            pricing.insert(QStringLiteral("prompt"), e.prompt);
+            pricing.insert(QStringLiteral("completion"), e.completion);
             QJsonObject o{{QStringLiteral("id"), e.id},
                           {QStringLiteral("name"), e.name},
-                          {QStringLiteral("pricing"),
-                           QJsonObject{{QStringLiteral("prompt"), e.prompt},
-                                       {QStringLiteral("completion"), e.completion}}}};
+                          {QStringLiteral("pricing"), pricing}};
             if (e.context)
                 o.insert(QStringLiteral("context_length"), *e.context);
             if (e.created)
