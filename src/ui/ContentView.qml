@@ -464,6 +464,10 @@ Item {
             keyNavigationEnabled: true
             currentIndex: -1
             highlightMoveDuration: 0
+            // The list does not chase its current row: a row tapped earlier and then moved by a
+            // new sort or filter must not scroll the list away from where the user is looking.
+            // The keyboard brings its row into view itself (below).
+            highlightFollowsCurrentItem: false
             onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
             onCurrentIndexChanged: if (activeFocus && currentIndex >= 0)
                                        positionViewAtIndex(currentIndex, ListView.Contain)

@@ -34,9 +34,8 @@ Window {
         shortName: "Model"
         provider: "maker"
         contextLength: 131072
-        inputPrice: 1.11
-        outputPrice: 10
-        blendedPrice: 3.33
+        modelMap: ({ id: "maker/model", name: "Maker: Model", inputPrice: 1.11, outputPrice: 10,
+                     blendedPrice: 3.33, variablePrice: false })
         description: ""
         tier: "frontier"
         score: 80
