@@ -22,6 +22,8 @@ packages=(
   jq ccache libbenchmark-dev hyperfine
   # the fast catalogue decoder
   libsimdjson-dev
+  # the API key in the desktop's secret store, and a real Secret Service for its tests
+  qtkeychain-qt6-dev gnome-keyring
 )
 
 missing=()
