@@ -25,3 +25,14 @@ function(pricelark_library folder)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC pricelark_build_flags ${ARG_DEPS})
 endfunction()
+
+# pricelark_gzip(<target> <source> <output>)
+# Compresses <source> into <output> at build time, as part of `all`, the way man-db and Debian
+# want manual pages and changelogs (-n: no name or time stamp, so the build is reproducible).
+function(pricelark_gzip target source output)
+    add_custom_command(OUTPUT "${output}"
+        COMMAND gzip -9 -n -c "${source}" > "${output}"
+        DEPENDS "${source}"
+        COMMENT "Compressing ${source}")
+    add_custom_target(${target} ALL DEPENDS "${output}")
+endfunction()

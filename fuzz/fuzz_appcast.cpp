@@ -11,27 +11,51 @@
 
 #include <QList>
 
+#include <vector>
+
 namespace {
+
+// How many versions of one input the order is checked over: every pair is compared.
+constexpr qsizetype maxVersions = 32;
 
 int sign(int v) {
     return (v > 0) - (v < 0);
 }
 
+// The order must be a consistent one: reflexive, antisymmetric and transitive, with versions
+// that compare equal interchangeable everywhere. That holds exactly when some ranking r of the
+// versions gives compareVersions(a, b) == sign(r(a) - r(b)) for every pair a, b:
+// - if the order is consistent, r(a) = the number of versions below a is such a ranking: a < c
+//   puts every version below a, and a itself, below c, so r(a) < r(c); a == c puts the same
+//   versions below both, so r(a) == r(c);
+// - if such a ranking exists, the order is the order of the integers carried over through r,
+//   which is consistent.
+// So counting, then checking every pair against the counts, proves with n² comparisons what
+// checking every triple proves with n³. (Sorting by compareVersions and checking neighbours
+// would not do: sorting by an inconsistent order is undefined behaviour.)
 void checkOrder(const QStringList& versions) {
-    for (const QString& a : versions) {
-        FUZZ_CHECK(app::compareVersions(a, a) == 0, a);
-        for (const QString& b : versions) {
-            const int ab = sign(app::compareVersions(a, b));
-            FUZZ_CHECK(ab == -sign(app::compareVersions(b, a)), a + QStringLiteral(" / ") + b);
-            for (const QString& c : versions) {
-                const int bc = sign(app::compareVersions(b, c));
-                const int ac = sign(app::compareVersions(a, c));
-                const QString trio = a + QStringLiteral(" / ") + b + QStringLiteral(" / ") + c;
-                if (ab == bc && ab != 0)
-                    FUZZ_CHECK(ac == ab, trio);
-                if (ab == 0)
-                    FUZZ_CHECK(ac == bc, trio);
-            }
+    const qsizetype n = versions.size();
+    std::vector<int> order(std::size_t(n * n)); // order[i * n + j]: sign(compare(i, j))
+    std::vector<int> rank(std::size_t(n), 0);
+    for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype j = 0; j < n; ++j) {
+            const int c = sign(app::compareVersions(versions[i], versions[j]));
+            order[std::size_t(i * n + j)] = c;
+            rank[std::size_t(i)] += c > 0;
+        }
+    }
+    const auto ranks = [&] {
+        QString text;
+        for (qsizetype i = 0; i < n; ++i)
+            text += QStringLiteral("\n    %1  %2").arg(rank[std::size_t(i)]).arg(versions[i]);
+        return text;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype j = 0; j < n; ++j) {
+            FUZZ_CHECK(order[std::size_t(i * n + j)] ==
+                           sign(rank[std::size_t(i)] - rank[std::size_t(j)]),
+                       versions[i] + QStringLiteral(" against ") + versions[j] +
+                           QStringLiteral(", versions by the number below them:") + ranks());
         }
     }
 }
@@ -41,7 +65,7 @@ void checkOrder(const QStringList& versions) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes = fuzz::bytesOf(data, size);
     if (!bytes.startsWith('<')) {
-        checkOrder(QString::fromUtf8(bytes).split(QLatin1Char('\n')).mid(0, 12));
+        checkOrder(QString::fromUtf8(bytes).split(QLatin1Char('\n')).mid(0, maxVersions));
         return 0;
     }
 
@@ -56,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(page.isValid() && (page.scheme() == QLatin1String("https") ||
                                       page.scheme() == QLatin1String("http")),
                    page.toString());
-        if (versions.size() < 12)
+        if (versions.size() < maxVersions)
             versions.append(item.version);
     }
     checkOrder(versions);

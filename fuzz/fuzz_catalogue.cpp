@@ -1,8 +1,10 @@
 // The catalogue path of a refresh, on any body a server could send: decode (the fast decoder,
-// checked against the QJsonDocument one), merge with the curated list, find the new models.
+// checked against the QJsonDocument one, pricing notes included), merge with the curated
+// list, find the new models, and check every record built, its prices and its JSON.
 // Whatever the body, decoding either fails with a reason or yields entries that the later steps
 // turn into lists keeping their promises.
 
+#include "CatalogueChecks.h"
 #include "FuzzSupport.h"
 
 #include "catalogue/AIModel.h"
@@ -10,49 +12,9 @@
 #include "catalogue/CatalogueWire.h"
 #include "config/RemoteConfig.h"
 
-#include <QJsonDocument>
 #include <QSet>
 
-#include <cmath>
-#include <cstring>
-
 namespace {
-
-bool sameNumber(const std::optional<double>& a, const std::optional<double>& b) {
-    // Bit for bit: 0.0 and -0.0, or two different NaNs, would be a difference too.
-    return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(double)) == 0);
-}
-
-bool samePricing(const std::optional<ORPricing>& a, const std::optional<ORPricing>& b) {
-    return a.has_value() == b.has_value() &&
-           (!a || (a->prompt == b->prompt && a->completion == b->completion));
-}
-
-// The fast decoder must give the QJsonDocument decoder's answer, value for value, error for
-// error.
-void checkAgreement(const QByteArray& body, const platform::Decoded<QList<ORModel>>& fast) {
-    const auto reference = decodeCatalogueWithQt(body);
-    FUZZ_CHECK(fast.ok() == reference.ok(),
-               QStringLiteral("fast %1, QJsonDocument %2")
-                   .arg(fast.ok() ? QStringLiteral("accepts") : fast.error(),
-                        reference.ok() ? QStringLiteral("accepts") : reference.error()));
-    if (!fast) {
-        FUZZ_CHECK(fast.error() == reference.error(), fast.error());
-        return;
-    }
-    const QList<ORModel>& a = fast.value();
-    const QList<ORModel>& b = reference.value();
-    FUZZ_CHECK(a.size() == b.size(),
-               QStringLiteral("%1 vs %2 entries").arg(a.size()).arg(b.size()));
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const QString where = QStringLiteral("entry %1 (%2)").arg(i).arg(b.at(i).id);
-        FUZZ_CHECK(a[i].id == b[i].id && a[i].name == b[i].name, where);
-        FUZZ_CHECK(a[i].contextLength == b[i].contextLength, where);
-        FUZZ_CHECK(sameNumber(a[i].created, b[i].created), where);
-        FUZZ_CHECK(a[i].description == b[i].description, where);
-        FUZZ_CHECK(samePricing(a[i].pricing, b[i].pricing), where);
-    }
-}
 
 // Curated entries that aim at the fuzzer's own ids: the exact id, and the "provider/family"
 // form that only a family match can find.
@@ -71,33 +33,6 @@ QList<CuratedModel> curatedFor(const QList<ORModel>& catalogue) {
     return curated;
 }
 
-// QJsonValue's == tells an integral number read back from text apart from the double it was
-// written from once it is beyond 2^53, although both hold the same value; compare values.
-bool sameJson(const QJsonObject& a, const QJsonObject& b) {
-    if (a.keys() != b.keys())
-        return false;
-    for (auto it = a.begin(); it != a.end(); ++it) {
-        const QJsonValue other = b.value(it.key());
-        if (it->isDouble() && other.isDouble() ? it->toDouble() != other.toDouble() : *it != other)
-            return false;
-    }
-    return true;
-}
-
-void checkModel(const AIModel& m) {
-    FUZZ_CHECK(std::isfinite(m.inputPrice) && std::isfinite(m.outputPrice) &&
-                   std::isfinite(m.blendedPrice),
-               QStringLiteral("%1: prices %2 %3").arg(m.id).arg(m.inputPrice).arg(m.outputPrice));
-    FUZZ_CHECK(m.blendedPrice == 0.75 * m.inputPrice + 0.25 * m.outputPrice, m.id);
-    FUZZ_CHECK(m.provider == providerOf(m.id), m.id);
-    // What --print --json writes must read back as the same record.
-    const QByteArray json = QJsonDocument(modelToJson(m)).toJson(QJsonDocument::Compact);
-    QJsonParseError error{};
-    const QJsonDocument back = QJsonDocument::fromJson(json, &error);
-    FUZZ_CHECK(error.error == QJsonParseError::NoError, QString::fromUtf8(json));
-    FUZZ_CHECK(sameJson(back.object(), modelToJson(m)), QString::fromUtf8(json));
-}
-
 void checkMerged(const QList<ORModel>& catalogue, const QList<AIModel>& models) {
     QSet<QString> catalogueIds;
     for (const ORModel& entry : catalogue)
@@ -108,7 +43,7 @@ void checkMerged(const QList<ORModel>& catalogue, const QList<AIModel>& models) 
         seen.insert(m.id);
         FUZZ_CHECK(catalogueIds.contains(m.id), m.id);
         FUZZ_CHECK(!m.isNew && m.tier.has_value(), m.id);
-        checkModel(m);
+        fuzz::checkModel(m);
     }
 }
 
@@ -128,7 +63,7 @@ void checkNew(const QList<AIModel>& models, const QDateTime& now) {
         bases.insert(base);
         if (i > 0)
             FUZZ_CHECK(models.at(i - 1).created.value_or(0) >= m.created.value_or(0), m.id);
-        checkModel(m);
+        fuzz::checkModel(m);
     }
 }
 
@@ -137,7 +72,7 @@ void checkNew(const QList<AIModel>& models, const QDateTime& now) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray body = fuzz::bytesOf(data, size);
     const auto decoded = decodeCatalogue(body);
-    checkAgreement(body, decoded);
+    fuzz::checkAgreement(body, decoded);
     fuzz::checkReason(decoded);
     if (!decoded)
         return 0;

@@ -14,6 +14,8 @@ packages=(
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-dialogs
   qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-settings
   qml6-module-qtqml-models
+  # X11: whether a compositing manager runs (the popover's rounded, translucent outline)
+  libxcb1-dev
   # icons and fonts
   fonts-material-design-icons-iconfont fonts-dejavu-core
   # desktop services for the end-to-end tests
@@ -24,6 +26,9 @@ packages=(
   libsimdjson-dev
   # the API key in the desktop's secret store, and a real Secret Service for its tests
   qtkeychain-qt6-dev gnome-keyring
+  # the Debian package and its checks: cpack's dependency scan (dpkg-shlibdeps, file), the
+  # desktop entry and metainfo validators, the man page renderer
+  dpkg-dev file desktop-file-utils appstream man-db groff-base
 )
 
 missing=()

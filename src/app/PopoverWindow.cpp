@@ -1,6 +1,7 @@
 #include "app/PopoverWindow.h"
 
 #include "platform/Logging.h"
+#include "ui/Placement.h"
 #include "ui/Tokens.h"
 
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -16,17 +18,8 @@ namespace app {
 
 namespace {
 
-constexpr int anchorGap = 6;    // between the click and the popover's edge
-constexpr int screenMargin = 8; // between the popover and the edge of the usable area
+constexpr int anchorGap = 6; // between the click and the popover's edge
 constexpr int reopenGuardMs = 300;
-
-int clampInto(int position, int length, int start, int extent) {
-    const int low = start + screenMargin;
-    const int high = start + extent - screenMargin - length;
-    if (high < low) // the window does not fit with margins: keep its start visible
-        return std::max(start, std::min(position, start + extent - length));
-    return std::clamp(position, low, high);
-}
 
 QScreen* screenAt(QPoint point) {
     if (QScreen* screen = QGuiApplication::screenAt(point))
@@ -37,23 +30,43 @@ QScreen* screenAt(QPoint point) {
 } // namespace
 
 QRect popoverGeometry(QPoint anchor, QSize size, QRect available) {
-    int x = anchor.x() - size.width() / 2;
+    const int x = anchor.x() - size.width() / 2;
     const bool below = anchor.y() < available.center().y();
-    int y = below ? anchor.y() + anchorGap : anchor.y() - anchorGap - size.height();
-    x = clampInto(x, size.width(), available.x(), available.width());
-    y = clampInto(y, size.height(), available.y(), available.height());
-    return QRect(QPoint(x, y), size);
+    const int y = below ? anchor.y() + anchorGap : anchor.y() - anchorGap - size.height();
+    return ui::keptInside(QRect(QPoint(x, y), size), available);
 }
 
-PopoverWindow::PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties, QUrl view)
+QPoint openingOffset(QPoint anchor, QRect popover, int distance) {
+    // How far the click lies beyond each side; at most one side per axis is positive.
+    const int above = popover.top() - anchor.y();
+    const int below = anchor.y() - popover.bottom();
+    const int left = popover.left() - anchor.x();
+    const int right = anchor.x() - popover.right();
+    const int vertical = std::max(above, below);
+    const int horizontal = std::max(left, right);
+    if (vertical <= 0 && horizontal <= 0)
+        return QPoint();
+    if (vertical >= horizontal)
+        return QPoint(0, above > 0 ? -distance : distance);
+    return QPoint(left > 0 ? -distance : distance, 0);
+}
+
+PopoverWindow::PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties, QUrl view,
+                             CompositingProbe composites)
     : m_engine(engine)
     , m_initialProperties(std::move(initialProperties))
-    , m_viewUrl(std::move(view)) {
+    , m_viewUrl(std::move(view))
+    , m_composites(std::move(composites)) {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setTitle(QStringLiteral("Lumenrow"));
     resize(contentSize);
     setMinimumSize(contentSize);
     setMaximumSize(contentSize);
+    // Always with an alpha channel, so that the window can turn translucent at any opening
+    // without being created anew. While it draws opaque, the alpha channel changes nothing.
+    QSurfaceFormat surface = format();
+    surface.setAlphaBufferSize(8);
+    setFormat(surface);
     followTheme();
     connect(&Tokens::shared(), &Tokens::themeChanged, this, &PopoverWindow::followTheme);
     connect(this, &QWindow::activeChanged, this, &PopoverWindow::onActiveChanged);
@@ -97,6 +110,7 @@ bool PopoverWindow::ensureView() {
     item->setParentItem(contentItem());
     item->setSize(QSizeF(contentSize));
     m_view = item;
+    useOutline(m_translucent);
 
     const int busyIndex = item->metaObject()->indexOfProperty("busyWithSheet");
     if (busyIndex >= 0) {
@@ -145,11 +159,19 @@ void PopoverWindow::showAt(QPoint anchor) {
     if (screen)
         setScreen(screen);
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), contentSize);
-    setGeometry(popoverGeometry(anchor, contentSize, available));
-    if (isVisible())
+    const QRect placed = popoverGeometry(anchor, contentSize, available);
+    setGeometry(placed);
+    const bool opening = !isVisible();
+    if (opening)
+        useOutline(m_composites && m_composites());
+    else
         raise();
     show();
     requestActivate();
+    // The window is up and takes the keyboard at once; the fade only changes how the first
+    // frames look. Without a compositor a fading window would show its square behind it.
+    if (opening && m_translucent)
+        fadeIn(openingOffset(anchor, placed, slideDistance));
 }
 
 void PopoverWindow::dismiss() {
@@ -169,6 +191,13 @@ void PopoverWindow::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+void PopoverWindow::hideEvent(QHideEvent* event) {
+    // However the popover goes (Escape, a click elsewhere, the status item), nothing of the
+    // fade runs on while it is hidden.
+    stopFade();
+    QQuickWindow::hideEvent(event);
+}
+
 void PopoverWindow::onActiveChanged() {
     if (isActive() || !isVisible() || busyWithSheet())
         return;
@@ -177,7 +206,46 @@ void PopoverWindow::onActiveChanged() {
 }
 
 void PopoverWindow::followTheme() {
-    setColor(Tokens::shared().bg0());
+    setColor(m_translucent ? QColor(Qt::transparent) : Tokens::shared().bg0());
+}
+
+void PopoverWindow::useOutline(bool translucent) {
+    m_translucent = translucent;
+    followTheme();
+    if (m_view && m_view->metaObject()->indexOfProperty("rounded") >= 0)
+        m_view->setProperty("rounded", translucent);
+}
+
+bool PopoverWindow::fading() const {
+    return m_fade && m_fade->state() == QAbstractAnimation::Running;
+}
+
+void PopoverWindow::fadeIn(QPoint from) {
+    if (!m_fade) {
+        m_fade = new QVariantAnimation(this);
+        m_fade->setStartValue(0.0);
+        m_fade->setEndValue(1.0);
+        m_fade->setDuration(fadeInMs);
+        m_fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_fade, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { showFadeAt(value.toDouble()); });
+    }
+    m_fade->stop();
+    m_fadeFrom = from;
+    showFadeAt(0);
+    m_fade->start();
+}
+
+void PopoverWindow::showFadeAt(double progress) {
+    contentItem()->setOpacity(fadeInFrom + (1 - fadeInFrom) * progress);
+    contentItem()->setPosition(QPointF(m_fadeFrom) * (1 - progress));
+}
+
+void PopoverWindow::stopFade() {
+    if (m_fade)
+        m_fade->stop();
+    contentItem()->setOpacity(1);
+    contentItem()->setPosition(QPointF());
 }
 
 } // namespace app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Compositing.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickItem>
@@ -7,7 +9,10 @@
 #include <QRect>
 #include <QVariantMap>
 
+#include <functional>
+
 class QQmlEngine;
+class QVariantAnimation;
 
 namespace app {
 
@@ -17,9 +22,19 @@ namespace app {
 // larger than the area keeps its top-left corner inside it.
 QRect popoverGeometry(QPoint anchor, QSize size, QRect available);
 
+// Where the popover's content starts as it fades in: `distance` pixels from its place towards
+// the panel, that is towards the side of `popover` beyond which the click at `anchor` lies
+// (the side with the wider gap when the click is off a corner; no slide for a click inside).
+QPoint openingOffset(QPoint anchor, QRect popover, int distance);
+
 // The popover: a frameless tool window (never in the task bar) holding the main view. It is
 // shown next to the click on the status item and hides again when it loses focus or on
 // Escape, except while the view has one of its own sheets or pop-ups open.
+//
+// Where the desktop composites windows the popover is translucent: the view draws its
+// rounded outline and the corners outside it show the desktop, and it fades in when it opens.
+// Elsewhere it is an opaque square, drawn without rounding, and appears at once. The desktop
+// is asked again at every opening, since a compositor may have started or stopped meanwhile.
 class PopoverWindow : public QQuickWindow {
     Q_OBJECT
     Q_PROPERTY(bool busyWithSheet READ busyWithSheet NOTIFY busyWithSheetChanged)
@@ -27,10 +42,19 @@ class PopoverWindow : public QQuickWindow {
 public:
     static constexpr QSize contentSize{420, 600};
     static inline const QUrl viewUrl{QStringLiteral("qrc:/qt/qml/Pricelark/ContentView.qml")};
+    // The opening fade. It never holds up the keyboard focus, and its first frame already
+    // shows the popover, faintly.
+    static constexpr int fadeInMs = 120;
+    static constexpr double fadeInFrom = 0.25; // opacity
+    static constexpr int slideDistance = 6;
+
+    // Whether the desktop composites windows right now.
+    using CompositingProbe = std::function<bool()>;
 
     // `initialProperties` go to the view when it is created (the store, the site root); the
     // ones the view does not declare are left out.
-    PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties, QUrl view = viewUrl);
+    PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties, QUrl view = viewUrl,
+                  CompositingProbe composites = platform::desktopComposites);
     ~PopoverWindow() override;
 
     // Builds the view now; later calls do nothing. Returns false when it failed to load (the
@@ -46,21 +70,36 @@ public:
     // True while the view has a sheet or pop-up of its own open.
     bool busyWithSheet() const;
 
+    // True while the popover is translucent with a rounded outline: the desktop composited
+    // when it last opened.
+    bool translucent() const { return m_translucent; }
+    // True while the opening fade runs.
+    bool fading() const;
+
 signals:
     void busyWithSheetChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void onActiveChanged();
     void followTheme();
+    void useOutline(bool translucent);
+    void fadeIn(QPoint from);
+    void showFadeAt(double progress); // 0 as it opens, 1 at rest
+    void stopFade();
 
     QQmlEngine& m_engine;
     QVariantMap m_initialProperties;
     QUrl m_viewUrl;
     QPointer<QQuickItem> m_view;
     bool m_viewAttempted = false;
+    CompositingProbe m_composites;
+    bool m_translucent = false;
+    QVariantAnimation* m_fade = nullptr;
+    QPoint m_fadeFrom; // where the content starts, relative to its place
     // When focus loss hid the popover just now, the click that took the focus was most likely
     // the one on the status item: that click means "close", not "open again".
     QElapsedTimer m_hiddenByFocusLoss;

@@ -96,48 +96,74 @@ std::optional<AppcastItem> readItem(QXmlStreamReader& xml, qsizetype index, QStr
     return item;
 }
 
-// A version as runs of digits and of other characters; dots, dashes, pluses, underscores
-// and spaces only separate.
-struct VersionPart {
-    bool numeric;
-    QString text;
+// Splits a version into runs of digits and runs of other characters, as views into the text;
+// dots, dashes, pluses, underscores and spaces only separate. Allocates nothing, since the
+// fuzzer compares every pair of a feed's versions for every input.
+class VersionParts {
+public:
+    struct Part {
+        bool numeric = false;
+        QStringView text;
+    };
+
+    explicit VersionParts(QStringView version)
+        : m_rest(version) {}
+
+    // The next part, or an empty one once the version is used up.
+    Part next() {
+        while (!m_rest.isEmpty() && isSeparator(m_rest.front()))
+            m_rest = m_rest.mid(1);
+        if (m_rest.isEmpty())
+            return {};
+        const bool numeric = m_rest.front().isDigit();
+        qsizetype length = 1;
+        while (length < m_rest.size() && !isSeparator(m_rest[length]) &&
+               m_rest[length].isDigit() == numeric)
+            ++length;
+        const Part part{numeric, m_rest.first(length)};
+        m_rest = m_rest.mid(length);
+        return part;
+    }
+
+private:
+    static bool isSeparator(QChar c) {
+        return c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+') ||
+               c == QLatin1Char('_') || c.isSpace();
+    }
+
+    QStringView m_rest;
 };
 
-QList<VersionPart> versionParts(const QString& version) {
-    QList<VersionPart> parts;
-    for (QChar c : version) {
-        if (c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+') ||
-            c == QLatin1Char('_') || c.isSpace()) {
-            parts.append({false, QString()}); // a boundary; dropped below
-            continue;
-        }
-        const bool digit = c.isDigit();
-        if (parts.isEmpty() || parts.last().numeric != digit || parts.last().text.isEmpty())
-            parts.append({digit, QString()});
-        parts.last().text += c;
-    }
-    parts.removeIf([](const VersionPart& p) { return p.text.isEmpty(); });
-    return parts;
+QStringView withoutLeadingZeros(QStringView digits) {
+    qsizetype zeros = 0;
+    while (zeros < digits.size() - 1 && digits[zeros] == QLatin1Char('0'))
+        ++zeros;
+    return digits.mid(zeros);
 }
 
 // Compares digit runs of any length without overflowing.
-int compareNumbers(QString a, QString b) {
-    const auto strip = [](QString& s) {
-        qsizetype zeros = 0;
-        while (zeros < s.size() - 1 && s[zeros] == QLatin1Char('0'))
-            ++zeros;
-        s.remove(0, zeros);
-    };
-    strip(a);
-    strip(b);
+int compareNumbers(QStringView a, QStringView b) {
+    a = withoutLeadingZeros(a);
+    b = withoutLeadingZeros(b);
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
-    return a.compare(b);
+    const int c = a.compare(b);
+    return (c > 0) - (c < 0);
 }
 
-bool isZero(const VersionPart& part) {
-    return part.numeric && std::all_of(part.text.cbegin(), part.text.cend(),
-                                       [](QChar c) { return c == QLatin1Char('0'); });
+bool isZero(const VersionParts::Part& part) {
+    return part.numeric && withoutLeadingZeros(part.text) == QLatin1String("0");
+}
+
+// Where the parts a longer version has left, `part` and the rest, put it against the shorter
+// one it otherwise equals: trailing zeros change nothing (1.0 == 1), a further number makes a
+// later release (1.0.1 > 1.0), a further suffix an earlier one (1.0b1 < 1.0).
+int leftoverOrder(VersionParts::Part part, VersionParts& rest) {
+    for (; !part.text.isEmpty(); part = rest.next()) {
+        if (!isZero(part))
+            return part.numeric ? 1 : -1;
+    }
+    return 0;
 }
 
 QString messageText(const UpdateCheckResult& result, const QString& currentVersion) {
@@ -149,6 +175,12 @@ QString messageText(const UpdateCheckResult& result, const QString& currentVersi
     case UpdateCheckResult::Outcome::UpToDate:
         return QStringLiteral("You're up to date!\n\n"
                               "Lumenrow %1 is the newest version available.")
+            .arg(currentVersion);
+    case UpdateCheckResult::Outcome::PackageManaged:
+        return QStringLiteral("Lumenrow is updated by your package manager\n\n"
+                              "This copy of Lumenrow (%1) gets its updates with the rest of "
+                              "your system, from the package manager that installed it. If you "
+                              "built it from source, build a newer release the same way.")
             .arg(currentVersion);
     case UpdateCheckResult::Outcome::Failed:
         break;
@@ -205,13 +237,16 @@ platform::Decoded<QList<AppcastItem>> parseAppcast(const QByteArray& bytes) {
     return items;
 }
 
-int compareVersions(const QString& a, const QString& b) {
-    const QList<VersionPart> pa = versionParts(a);
-    const QList<VersionPart> pb = versionParts(b);
-    const qsizetype common = std::min(pa.size(), pb.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const VersionPart& x = pa[i];
-        const VersionPart& y = pb[i];
+int compareVersions(QStringView a, QStringView b) {
+    VersionParts pa(a);
+    VersionParts pb(b);
+    for (;;) {
+        const VersionParts::Part x = pa.next();
+        const VersionParts::Part y = pb.next();
+        if (x.text.isEmpty())
+            return -leftoverOrder(y, pb);
+        if (y.text.isEmpty())
+            return leftoverOrder(x, pa);
         if (x.numeric && y.numeric) {
             if (const int c = compareNumbers(x.text, y.text))
                 return c;
@@ -222,16 +257,6 @@ int compareVersions(const QString& a, const QString& b) {
             return c < 0 ? -1 : 1;
         }
     }
-    // One ran out: trailing zeros change nothing (1.0 == 1), a further number makes a later
-    // release (1.0.1 > 1.0), a further suffix an earlier one (1.0b1 < 1.0).
-    const QList<VersionPart>& longer = pa.size() > pb.size() ? pa : pb;
-    const int sign = pa.size() > pb.size() ? 1 : -1;
-    for (qsizetype i = common; i < longer.size(); ++i) {
-        if (isZero(longer[i]))
-            continue;
-        return longer[i].numeric ? sign : -sign;
-    }
-    return 0;
 }
 
 UpdateCheckResult evaluateAppcast(const platform::HttpResult& result,
@@ -293,9 +318,9 @@ QMessageBox* makeUpdateMessageBox(const UpdateCheckResult& result, const QString
         QObject::connect(open, &QPushButton::clicked, box,
                          [page] { QDesktopServices::openUrl(page); });
     } else {
-        box->setIcon(result.outcome == UpdateCheckResult::Outcome::UpToDate
-                         ? QMessageBox::Information
-                         : QMessageBox::Warning);
+        box->setIcon(result.outcome == UpdateCheckResult::Outcome::Failed
+                         ? QMessageBox::Warning
+                         : QMessageBox::Information);
         box->addButton(QMessageBox::Ok);
     }
     return box;
@@ -314,6 +339,13 @@ UpdateChecker::UpdateChecker(platform::HttpClient& http, QUrl feedUrl, QString c
 }
 
 void UpdateChecker::checkNow(std::function<void(const UpdateCheckResult&)> done) {
+    if (!hasFeed()) {
+        UpdateCheckResult managed;
+        managed.outcome = UpdateCheckResult::Outcome::PackageManaged;
+        if (done)
+            done(managed);
+        return;
+    }
     platform::HttpOptions options;
     options.timeout = requestTimeout;
     options.maxBodyBytes = maxFeedBytes;
@@ -329,7 +361,8 @@ void UpdateChecker::checkNow(std::function<void(const UpdateCheckResult&)> done)
 }
 
 void UpdateChecker::startScheduledChecks() {
-    scheduleNext();
+    if (hasFeed())
+        scheduleNext();
 }
 
 void UpdateChecker::scheduleNext() {

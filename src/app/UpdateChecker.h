@@ -44,10 +44,11 @@ platform::Decoded<QList<AppcastItem>> parseAppcast(const QByteArray& xml);
 // Below, at or above zero as `a` is older than, the same as or newer than `b`. Numbers compare
 // as numbers (1.10 > 1.9), missing parts count as zero (1.0 == 1), and a pre-release suffix
 // comes before its release (1.1b2 < 1.1 < 1.1.1).
-int compareVersions(const QString& a, const QString& b);
+int compareVersions(QStringView a, QStringView b);
 
 struct UpdateCheckResult {
-    enum class Outcome { UpdateAvailable, UpToDate, Failed };
+    // PackageManaged: this build has no feed; its updates come from the package manager.
+    enum class Outcome { UpdateAvailable, UpToDate, Failed, PackageManaged };
     Outcome outcome = Outcome::Failed;
     AppcastItem latest; // the newest release, for UpdateAvailable
     QString error;      // why the check failed, for Failed
@@ -64,12 +65,15 @@ std::chrono::milliseconds nextCheckDelay(const std::optional<QDateTime>& lastChe
                                          std::chrono::milliseconds startDelay);
 
 // The dialog a check ends in: a newer version with a button that opens its download page,
-// "You're up to date", or why the check failed. Deletes itself when closed.
+// "You're up to date", why the check failed, or that the package manager brings updates.
+// Deletes itself when closed.
 QMessageBox* makeUpdateMessageBox(const UpdateCheckResult& result, const QString& currentVersion);
 
 // Checks the appcast for a newer version: on demand, and on a schedule of once a day. A
 // scheduled check that finds a newer version announces each version once; its failures are
-// only logged.
+// only logged. Without a feed address (a build for a distribution's packages, whose package
+// manager updates it) nothing is ever requested: there are no scheduled checks, and a check on
+// demand answers PackageManaged at once.
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
@@ -80,20 +84,21 @@ public:
     static inline const QString lastCheckKey = QStringLiteral("Pricelark.updates.lastCheck");
     static inline const QString announcedKey = QStringLiteral("Pricelark.updates.announced");
 
-    static QUrl defaultFeedUrl() {
-        return QUrl(QStringLiteral("https://pricelark.app/appcast.xml"));
-    }
+    // The feed this build was configured with (PRICELARK_UPDATE_FEED); empty by default.
+    static QUrl defaultFeedUrl();
 
     UpdateChecker(platform::HttpClient& http, QUrl feedUrl, QString currentVersion,
                   QSettings& settings, platform::Clock clock = platform::systemClock(),
                   QObject* parent = nullptr);
 
     QString currentVersion() const { return m_currentVersion; }
+    bool hasFeed() const { return !m_feedUrl.isEmpty(); }
 
-    // Fetches the feed once; `done` runs when the check has ended, either way.
+    // Fetches the feed once; `done` runs when the check has ended, either way (at once, without
+    // a feed).
     void checkNow(std::function<void(const UpdateCheckResult&)> done);
 
-    // Arms the daily check.
+    // Arms the daily check, when there is a feed.
     void startScheduledChecks();
     const QTimer& scheduleTimer() const { return m_timer; }
 

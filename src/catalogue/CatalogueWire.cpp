@@ -1,10 +1,13 @@
 #include "catalogue/CatalogueWire.h"
 
 #include "catalogue/CatalogueWireFast.h"
+#include "catalogue/CatalogueWirePricing.h"
+#include "platform/Logging.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -12,11 +15,6 @@ using platform::jsonPath;
 using platform::JsonReader;
 
 namespace {
-
-bool decodePricing(JsonReader& r, const QJsonObject& o, const QString& path, ORPricing& p) {
-    return r.optionalString(o, QStringLiteral("prompt"), path, p.prompt) &&
-           r.optionalString(o, QStringLiteral("completion"), path, p.completion);
-}
 
 bool decodeEntry(JsonReader& r, const QJsonValue& v, const QString& path, ORModel& m) {
     if (!v.isObject())
@@ -32,19 +30,34 @@ bool decodeEntry(JsonReader& r, const QJsonValue& v, const QString& path, ORMode
         return false;
     if (pricing) {
         ORPricing p;
-        if (!decodePricing(r, *pricing, jsonPath(path, QStringLiteral("pricing")), p))
+        if (!catalogue::detail::decodePricing(r, *pricing,
+                                              jsonPath(path, QStringLiteral("pricing")), p))
             return false;
         m.pricing = std::move(p);
     }
     return true;
 }
 
+void logIgnored(const QList<ORModel>& models) {
+    for (const ORModel& m : models) {
+        if (!m.pricing)
+            continue;
+        for (const QString& note : m.pricing->ignored)
+            qCDebug(lcCatalogue).noquote() << QStringLiteral("Ignored %1 (%2)").arg(note, m.id);
+    }
+}
+
 } // namespace
 
 platform::Decoded<QList<ORModel>> decodeCatalogue(const QByteArray& json) {
-    if (auto models = catalogue::detail::decodeCatalogueFast(json))
-        return std::move(*models);
-    return decodeCatalogueWithQt(json);
+    auto decoded = [&]() -> platform::Decoded<QList<ORModel>> {
+        if (auto models = catalogue::detail::decodeCatalogueFast(json))
+            return std::move(*models);
+        return decodeCatalogueWithQt(json);
+    }();
+    if (decoded)
+        logIgnored(decoded.value());
+    return decoded;
 }
 
 platform::Decoded<QList<ORModel>> decodeCatalogueWithQt(const QByteArray& json) {
@@ -74,17 +87,52 @@ platform::Decoded<QList<ORModel>> decodeCatalogueWithQt(const QByteArray& json) 
 }
 
 double pricePerMillion(const std::optional<QString>& text) {
-    if (!text)
-        return 0;
-    const QByteArray utf8 = text->toUtf8();
+    return text ? shiftedDecimal(*text, 6).value_or(0) : 0;
+}
+
+std::optional<double> shiftedDecimal(const QString& text, int decimalShift) {
+    // The text's own grammar is checked here; std::from_chars then reads the mantissa with
+    // the shifted exponent and rounds once, to the double nearest the decimal value.
+    const QByteArray bytes = text.toUtf8();
+    const auto digit = [&](qsizetype i) {
+        return i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9';
+    };
+    qsizetype i = 0;
+    if (i < bytes.size() && bytes[i] == '-')
+        ++i;
+    qsizetype digits = 0;
+    for (; digit(i); ++i)
+        ++digits;
+    if (i < bytes.size() && bytes[i] == '.')
+        for (++i; digit(i); ++i)
+            ++digits;
+    if (digits == 0)
+        return std::nullopt;
+    const qsizetype mantissaEnd = i;
+    qint64 exponent = 0;
+    if (i < bytes.size() && (bytes[i] == 'e' || bytes[i] == 'E')) {
+        ++i;
+        const bool negative = i < bytes.size() && bytes[i] == '-';
+        if (i < bytes.size() && (bytes[i] == '-' || bytes[i] == '+'))
+            ++i;
+        if (!digit(i))
+            return std::nullopt;
+        // Far beyond the double range either way; the cap only keeps the sum in range.
+        for (; digit(i); ++i)
+            exponent = std::min<qint64>(exponent * 10 + (bytes[i] - '0'), 1'000'000);
+        if (negative)
+            exponent = -exponent;
+    }
+    if (i != bytes.size())
+        return std::nullopt;
+
+    const QByteArray shifted =
+        bytes.left(mantissaEnd) + 'e' + QByteArray::number(exponent + decimalShift);
     double value = 0;
-    const char* begin = utf8.constData();
-    const char* end = begin + utf8.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    // The whole text must be the number; "nan" and "inf" parse but mean nothing as a price,
-    // and neither does a text such as "1e308" that only overflows once scaled.
-    const double perMillion = value * 1'000'000.0;
-    if (ec != std::errc() || ptr != end || !std::isfinite(perMillion))
-        return 0;
-    return perMillion;
+    const char* end = shifted.constData() + shifted.size();
+    const auto [ptr, ec] =
+        std::from_chars(shifted.constData(), end, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value == 0 ? 0.0 : value;
 }

@@ -1,7 +1,13 @@
 #include "catalogue/CatalogueWireFast.h"
 
+#include "catalogue/CatalogueWirePricing.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -144,22 +150,93 @@ bool readOptionalNumber(const dom::element* e, std::optional<double>& out) {
     }
 }
 
-bool readPricing(const dom::element* e, std::optional<ORPricing>& out) {
+// The element as QJsonDocument would have read it. Integers that fit 64 bits stay integers,
+// as there; larger ones become the nearest double, as there.
+QJsonValue toJsonValue(const dom::element& e) {
+    switch (e.type()) {
+    case Type::ARRAY: {
+        QJsonArray array;
+        for (const dom::element child : arrayOf(e))
+            array.append(toJsonValue(child));
+        return array;
+    }
+    case Type::OBJECT: {
+        QJsonObject object;
+        for (const dom::key_value_pair field : objectOf(e))
+            object.insert(toQString(field.key), toJsonValue(field.value));
+        return object;
+    }
+    case Type::INT64:
+        return QJsonValue(qint64(e.get_int64().value_unsafe()));
+    case Type::UINT64:
+        return QJsonValue(double(e.get_uint64().value_unsafe()));
+    case Type::DOUBLE:
+        return QJsonValue(e.get_double().value_unsafe());
+    case Type::STRING:
+        return QJsonValue(toQString(e.get_string().value_unsafe()));
+    case Type::BOOL:
+        return QJsonValue(e.get_bool().value_unsafe());
+    case Type::NULL_VALUE:
+        break;
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+// The pricing object through the QJsonDocument decoder's own reader: for the shapes that
+// readPricing leaves to it, whose lenient reading is too detailed to keep twice.
+bool readPricingAsQt(const dom::element& e, const QString& path, ORPricing& out) {
+    platform::JsonReader reader;
+    return decodePricing(reader, toJsonValue(e).toObject(), path, out);
+}
+
+// The common shapes directly: every price a string or null, no key twice. Only the override
+// list goes through the shared reader.
+bool readPricing(const dom::element* e, qsizetype index, std::optional<ORPricing>& out) {
     if (!e)
         return true;
     if (e->type() != Type::OBJECT)
         return false;
-    static constexpr std::array<std::string_view, 2> names{"prompt", "completion"};
-    const Fields<2> fields(objectOf(*e), names);
+    const auto path = [index] { return QStringLiteral("data[%1].pricing").arg(index); };
+    const dom::object object = objectOf(*e);
     ORPricing pricing;
-    if (!readOptionalString(fields.get(0), pricing.prompt) ||
-        !readOptionalString(fields.get(1), pricing.completion))
-        return false;
+    std::optional<dom::element> overrides;
+    std::array<std::string_view, 32> seen;
+    size_t count = 0;
+    bool common = true;
+    for (const dom::key_value_pair field : object) {
+        if (count == seen.size() ||
+            std::find(seen.begin(), seen.begin() + count, field.key) != seen.begin() + count) {
+            common = false;
+            break;
+        }
+        seen[count++] = field.key;
+        const Type type = field.value.type();
+        const QLatin1String key(field.key.data(), qsizetype(field.key.size()));
+        if (key == QLatin1String("overrides")) {
+            overrides = field.value;
+        } else if (const auto member = priceMember(key)) {
+            if (type == Type::STRING)
+                pricing.*member = toQString(field.value.get_string().value_unsafe());
+            else if (type != Type::NULL_VALUE)
+                common = false;
+        } else if (type == Type::STRING &&
+                   isOtherCharge(toQString(field.value.get_string().value_unsafe()))) {
+            pricing.otherCharges = true;
+        }
+    }
+    if (!common) {
+        pricing = ORPricing();
+        if (!readPricingAsQt(*e, path(), pricing))
+            return false;
+    } else if (overrides) {
+        pricing.overrides = decodeOverrides(toJsonValue(*overrides),
+                                            path() + QStringLiteral(".overrides"), pricing.ignored);
+    }
     out = std::move(pricing);
     return true;
 }
 
-bool readEntry(const dom::element& e, ORModel& m) {
+bool readEntry(const dom::element& e, qsizetype index, ORModel& m) {
     if (e.type() != Type::OBJECT)
         return false;
     static constexpr std::array<std::string_view, 6> names{
@@ -169,7 +246,7 @@ bool readEntry(const dom::element& e, ORModel& m) {
            readOptionalInteger(fields.get(2), m.contextLength) &&
            readOptionalNumber(fields.get(3), m.created) &&
            readOptionalString(fields.get(4), m.description) &&
-           readPricing(fields.get(5), m.pricing);
+           readPricing(fields.get(5), index, m.pricing);
 }
 
 } // namespace
@@ -195,7 +272,7 @@ std::optional<QList<ORModel>> decodeCatalogueFast(const QByteArray& json) {
     models.reserve(qsizetype(entries.size()));
     for (const dom::element entry : entries) {
         ORModel m;
-        if (!readEntry(entry, m))
+        if (!readEntry(entry, models.size(), m))
             return std::nullopt;
         models.append(std::move(m));
     }

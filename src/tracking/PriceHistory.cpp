@@ -162,12 +162,17 @@ void PriceHistory::record(const QList<AIModel>& models) {
     }
     QList<PriceSnapshot> added;
     for (const AIModel& m : models) {
+        // A variable price has no number to chart. A model priced by the time of day is
+        // recorded at its fixed basis, so that its chart does not move with the hour of the
+        // day's first fetch.
+        const PriceSnapshot s{m.id, start, m.basisInputPrice(), m.basisOutputPrice(),
+                              m.basisBlendedPrice()};
         // A price out of the finite range could not be written as JSON.
-        if (recorded.contains(m.id) || !std::isfinite(m.inputPrice) ||
-            !std::isfinite(m.outputPrice) || !std::isfinite(m.blendedPrice))
+        if (recorded.contains(m.id) || m.variablePrice || !std::isfinite(s.inputPrice) ||
+            !std::isfinite(s.outputPrice) || !std::isfinite(s.blendedPrice))
             continue;
         recorded.insert(m.id);
-        added.append(PriceSnapshot{m.id, start, m.inputPrice, m.outputPrice, m.blendedPrice});
+        added.append(s);
     }
     if (added.isEmpty())
         return;

@@ -78,7 +78,8 @@ public:
 
     // Records today's prices of each model that has none yet today (the first fetch of a day
     // fixes that day's prices; a model listed twice counts once), drops what is older than
-    // the retention, and writes the file when something was added.
+    // the retention, and writes the file when something was added. The prices recorded are
+    // the model's basis prices; a model with a variable price is not recorded.
     void record(const QList<AIModel>& models);
 
     // The snapshots of `modelId` dated on or after the start of the local day `days` days

@@ -25,6 +25,11 @@ Row row(const QString& label, const QList<AIModel>& models,
     return r;
 }
 
+// A router's price depends on the model it picks: it has no number to show.
+QString priceOf(const AIModel& model, double price) {
+    return model.variablePrice ? QStringLiteral("varies") : ui::priceText(price);
+}
+
 } // namespace
 
 QList<AIModel> selectedModels(const QList<AIModel>& storeModels, const QStringList& selectedIds) {
@@ -63,11 +68,11 @@ QList<Row> propertyRows(const QList<AIModel>& models) {
         row(QStringLiteral("Context"), models,
             [](const AIModel& m) { return contextText(m.context); }),
         row(QStringLiteral("$/M input"), models,
-            [](const AIModel& m) { return ui::priceText(m.inputPrice); }),
+            [](const AIModel& m) { return priceOf(m, m.inputPrice); }),
         row(QStringLiteral("$/M output"), models,
-            [](const AIModel& m) { return ui::priceText(m.outputPrice); }),
+            [](const AIModel& m) { return priceOf(m, m.outputPrice); }),
         row(QStringLiteral("$/M blended"), models,
-            [](const AIModel& m) { return ui::priceText(m.blendedPrice); }),
+            [](const AIModel& m) { return priceOf(m, m.blendedPrice); }),
         row(QStringLiteral("Tags"), models,
             [](const AIModel& m) { return m.tags.join(QStringLiteral(", ")); }),
     };

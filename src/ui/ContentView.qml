@@ -19,13 +19,18 @@ Item {
     required property var store
     // Web site root for model pages, ending in "/".
     property string siteRoot: "https://openrouter.ai/"
+    // Set by the host: the window is translucent, so the view draws its rounded outline.
+    property bool rounded: false
+    readonly property real outlineRadius: rounded ? 14 : 0
 
     // True while a popup, menu or sheet of this view is open: focus moving to one of those is
     // no reason for the popover to close.
     readonly property bool busyWithSheet: showMore || openMenus > 0 || showCalculator
                                           || showCompareSheet
-    // Animations and timers run only while the popover is on screen.
-    readonly property bool shown: Window.window ? Window.window.visible : false
+    // Animations and timers run only while the popover is on screen. Read through the attached
+    // visibility, which follows every kind of window (`Window.window.visible` misses the
+    // changes of a QML Window).
+    readonly property bool shown: Window.visibility !== Window.Hidden
 
     // The view's state.
     property string filter: "Top 10"
@@ -41,6 +46,10 @@ Item {
 
     // Open "Copy code" menus.
     property int openMenus: 0
+    // The subtitle measures its age again at least this often while the popover is shown.
+    property int ageRefreshMs: 60 * 1000
+    // How long "✓ Copied" stays after a press of "Copy ID".
+    property alias copyConfirmationMs: rowMemory.copyConfirmationMs
     // Length of the list's insert, remove and move animations for the change under way.
     property int listAnimationMs: 200
 
@@ -57,10 +66,13 @@ Item {
 
     function toggleSearch() {
         searchVisible = !searchVisible
-        if (!searchVisible)
-            searchText = ""
-        else
+        if (searchVisible) {
             searchField.forceActiveFocus()
+        } else {
+            searchText = ""
+            // The keyboard goes back to the list, so that what is typed next filters nothing.
+            list.forceActiveFocus()
+        }
     }
 
     function toggleExpanded(id) {
@@ -106,6 +118,10 @@ Item {
         onActivated: root.toggleSearch()
     }
 
+    RowMemory {
+        id: rowMemory
+    }
+
     ModelListModel {
         id: rows
         models: root.store.models
@@ -115,11 +131,15 @@ Item {
         pinnedIds: Pins.ids
     }
 
-    // The background, clipped to the popover's rounded outline; the footer's own background
-    // follows the same outline at the bottom.
+    // The background, in the popover's outline: rounded where the window is translucent,
+    // square where it is not (rounding on an opaque window would leave wedges of the window's
+    // colour in the corners). The footer's background follows the outline at the bottom.
+    // The sections keep their content at least the radius in from the sides and the list
+    // never reaches the top or bottom edge, so these two backgrounds are all that is drawn
+    // where the outline cuts the corners: rounding them clips the whole view to it.
     Rectangle {
         anchors.fill: parent
-        radius: 14
+        radius: root.outlineRadius
         color: Tokens.bg0
     }
 
@@ -150,11 +170,29 @@ Item {
                     color: Tokens.text
                 }
                 Text {
+                    id: subtitle
                     objectName: "subtitle"
-                    text: ViewHelpers.subtitle(root.store.models.length, root.store.lastFetch)
+                    // The age is measured again whenever this count moves: when the popover
+                    // is shown, on each tick while it is, and when anything the view shows
+                    // changes. Nothing ticks while the popover is hidden.
+                    property int measured: 0
+                    readonly property var viewState: [
+                        root.shown, root.filter, root.sortKey, root.expandedID, root.newPage,
+                        root.showMore, root.searchText, root.searchVisible, root.showCalculator,
+                        root.compareSelection, root.showCompareSheet, Pins.ids, root.store.isLoading
+                    ]
+                    onViewStateChanged: measured += 1
+                    text: (measured, ViewHelpers.subtitle(root.store.models.length, root.store.lastFetch))
                     textFormat: Text.PlainText
                     font.pixelSize: 10
                     color: Tokens.dim
+
+                    Timer {
+                        interval: root.ageRefreshMs
+                        repeat: true
+                        running: root.shown
+                        onTriggered: subtitle.measured += 1
+                    }
                 }
             }
 
@@ -277,6 +315,8 @@ Item {
                         id: searchField
                         objectName: "searchField"
                         Layout.fillWidth: true
+                        // A closed bar takes no keys, also while it folds away.
+                        enabled: root.searchVisible
                         topPadding: 6
                         bottomPadding: 6
                         leftPadding: 0
@@ -347,6 +387,7 @@ Item {
                 model: ViewHelpers.chipFilters
                 FilterChip {
                     required property string modelData
+                    objectName: "chip_" + modelData
                     label: modelData
                     selected: root.filter === modelData
                     onClicked: root.setFilter(modelData, 200)
@@ -417,6 +458,8 @@ Item {
                 isExpanded: root.expandedID === modelId
                 isSelectedForCompare: root.compareSelection.indexOf(modelId) >= 0
                 siteRoot: root.siteRoot
+                rememberedFill: rowMemory.barFill(modelId)
+                copied: rowMemory.copiedIds.indexOf(modelId) >= 0
                 // Reading `count` and `alerts` makes these follow the history and the alert
                 // list as they change. Only an expanded row shows its history.
                 pricePoints: isExpanded ? (PriceHistory.count, PriceHistory.recentPrices(modelId, 30))
@@ -431,6 +474,8 @@ Item {
                     root.toggleExpanded(modelId)
                 }
                 onToggleCompare: root.toggleCompare(modelId)
+                onBarFillStarted: fill => rowMemory.rememberBarFill(modelId, fill)
+                onIdCopied: rowMemory.confirmCopy(modelId)
                 onSetAlert: threshold => NotificationService.setAlert(modelId, threshold)
                 onRemoveAlert: NotificationService.removeAlert(modelId)
                 onMenuVisibleChanged: open => root.openMenus += open ? 1 : -1
@@ -470,7 +515,7 @@ Item {
             Layout.fillWidth: true
             implicitHeight: footerRow.implicitHeight + 20
 
-            // The panel colour with the popover's rounded corners at the bottom.
+            // The panel colour, with the popover's outline at the bottom.
             Item {
                 anchors.fill: parent
                 clip: true
@@ -478,8 +523,8 @@ Item {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    height: parent.height + 14
-                    radius: 14
+                    height: parent.height + radius
+                    radius: root.outlineRadius
                     color: Tokens.panel
                 }
             }

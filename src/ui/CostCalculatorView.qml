@@ -262,6 +262,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
+                            font.family: "monospace"
                             color: Tokens.text
                         }
                         Text {
@@ -270,6 +271,7 @@ Rectangle {
                             text: entry.modelData.perCallText
                             textFormat: Text.PlainText
                             font.pixelSize: 10
+                            font.family: "monospace"
                             color: Tokens.dim
                         }
                     }

@@ -49,6 +49,7 @@ AIModel modelFromMap(const QVariantMap& map) {
     m.isNew = map.value(QStringLiteral("isNew")).toBool();
     m.usageRank = optionalInt(map.value(QStringLiteral("usageRank")));
     m.usageTrend7d = optionalInt(map.value(QStringLiteral("usageTrend7d")));
+    priceDetailsFromMap(map, m);
     return m;
 }
 

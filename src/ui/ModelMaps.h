@@ -10,7 +10,7 @@
 
 namespace ui {
 
-// The inverse of modelToVariantMap: a model from a map of its sixteen fields by name, as the
+// The inverse of modelToVariantMap: a model from a map of its fields by name, as the
 // catalogue store hands them to QML. Missing or null values are absent; numbers may arrive as
 // any numeric type (JavaScript has only doubles).
 AIModel modelFromMap(const QVariantMap& map);

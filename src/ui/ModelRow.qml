@@ -37,9 +37,14 @@ Item {
     // The price-drop alert's threshold, or null without one.
     property var alertThreshold: null
 
-    // The row's own view state.
-    property real barFill: 0
+    // The list keeps what belongs to the model rather than to this row, which the list drops
+    // and builds again as it scrolls, filters and sorts: the fill the score bar got when the
+    // model's row first appeared (-1 until then), and whether the "Copy ID" chip confirms.
+    property real rememberedFill: -1
     property bool copied: false
+
+    // The score bar's fill.
+    property real barFill: 0
 
     // Asks the list to expand or collapse this row.
     signal tapped()
@@ -48,6 +53,10 @@ Item {
     signal removeAlert()
     // The "Copy code" menu opened or closed.
     signal menuVisibleChanged(bool open)
+    // The score bar started its one fill towards `fill`.
+    signal barFillStarted(real fill)
+    // The model id went to the clipboard; the list shows the confirmation for its time.
+    signal idCopied()
 
     readonly property bool pinned: Pins.ids.indexOf(modelId) >= 0
     readonly property bool hasKeyboardFocus: ListView.isCurrentItem && ListView.view
@@ -58,11 +67,16 @@ Item {
     implicitWidth: 420
     implicitHeight: layout.implicitHeight
 
-    // Fills the score bar once, when the row first appears, one row after another.
+    // Fills the score bar once, when the model's row first appears, one row after another; a
+    // row built again for the same model shows the fill it had.
     Component.onCompleted: {
-        const target = (score === null || score === undefined ? 0 : score) / Math.max(1, maxScore)
-        fill.to = target
+        if (rememberedFill >= 0) {
+            barFill = rememberedFill
+            return
+        }
+        fill.to = (score === null || score === undefined ? 0 : score) / Math.max(1, maxScore)
         fill.start()
+        barFillStarted(fill.to)
     }
 
     SequentialAnimation {
@@ -78,23 +92,9 @@ Item {
         }
     }
 
-    // Each copy schedules its own reset; an earlier one still pending is left to run.
-    Component {
-        id: copiedReset
-        Timer {
-            interval: 1400
-            running: true
-            onTriggered: {
-                row.copied = false
-                destroy()
-            }
-        }
-    }
-
     function copyId() {
         Desktop.copyText(modelId)
-        copied = true
-        copiedReset.createObject(row)
+        idCopied()
     }
 
     Rectangle {

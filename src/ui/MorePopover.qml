@@ -13,8 +13,13 @@ Popup {
 
     width: 200
     padding: 6
-    // Pressing the More button itself toggles the popover; any other press outside closes it.
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+    // A press outside, on the More button too, only closes the popover: being modal, it keeps
+    // that press from the row, chip or button beneath. Nothing is dimmed.
+    modal: true
+    dim: false
+    // It takes the keyboard while open, so that Escape closes it.
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {
         radius: 6

@@ -49,6 +49,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
+                font.family: "monospace"
                 color: Tokens.text
             }
             Text {

@@ -15,11 +15,22 @@ Window {
     // True from present() until the sheet closes; the content exists while it is.
     property bool open: false
 
+    // The content decides the size, and the window manager cannot change it: a sheet is laid
+    // out for one size only.
+    readonly property int contentWidth: loader.item
+                                        ? Math.max(1, Math.ceil(loader.item.implicitWidth)) : 400
+    readonly property int contentHeight: loader.item
+                                         ? Math.max(1, Math.ceil(loader.item.implicitHeight)) : 300
+
     flags: Qt.Dialog
     modality: Qt.WindowModal
     color: Tokens.bg0
-    width: loader.item ? Math.max(1, loader.item.implicitWidth) : 400
-    height: loader.item ? Math.max(1, loader.item.implicitHeight) : 300
+    width: contentWidth
+    height: contentHeight
+    minimumWidth: contentWidth
+    maximumWidth: contentWidth
+    minimumHeight: contentHeight
+    maximumHeight: contentHeight
 
     Loader {
         id: loader
@@ -30,17 +41,22 @@ Window {
     }
 
     onVisibleChanged: if (!visible) open = false
+    // A sheet that grows (the calculator's list filling up) stays on the screen.
+    onHeightChanged: if (visible) moveTo(Placement.keptOnScreen(sheet))
 
-    // Builds the content, then shows the sheet centred over the window that owns it.
+    // Builds the content, then shows the sheet centred over the window that owns it, inside
+    // the screen's usable area like the popover.
     function present() {
         sheet.open = true
-        const owner = sheet.transientParent
-        if (owner) {
-            sheet.x = owner.x + Math.round((owner.width - sheet.width) / 2)
-            sheet.y = owner.y + Math.round((owner.height - sheet.height) / 2)
-        }
+        if (sheet.transientParent)
+            moveTo(Placement.sheetPosition(sheet, sheet.transientParent))
         sheet.show()
         sheet.raise()
         sheet.requestActivate()
+    }
+
+    function moveTo(point) {
+        sheet.x = point.x
+        sheet.y = point.y
     }
 }

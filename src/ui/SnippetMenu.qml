@@ -11,6 +11,10 @@ Menu {
 
     width: 150
     padding: 4
+    // A press outside only closes the menu: being modal, it keeps that press from what lies
+    // beneath. Nothing is dimmed.
+    modal: true
+    dim: false
 
     background: Rectangle {
         implicitWidth: 150

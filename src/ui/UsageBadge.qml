@@ -24,6 +24,7 @@ Row {
         textFormat: Text.PlainText
         font.pixelSize: 10
         font.weight: Font.DemiBold
+        font.family: "monospace"
         color: badge.tint
     }
     Row {
@@ -46,6 +47,7 @@ Row {
             textFormat: Text.PlainText
             font.pixelSize: 9
             font.weight: Font.DemiBold
+            font.family: "monospace"
             color: badge.rising ? Tokens.good : Tokens.warn
         }
     }

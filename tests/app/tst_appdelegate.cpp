@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -137,14 +139,16 @@ class TestAppDelegate : public QObject {
     QTemporaryDir m_autostart;
     FakeStatusItem* m_item = nullptr;
 
+    // `updateFeed`: the loopback feed unless given (an empty address: a build without a feed).
     std::unique_ptr<app::AppDelegate> launch(std::chrono::milliseconds labelTick,
-                                             const QByteArray& path = "/models") {
+                                             const QByteArray& path = "/models",
+                                             std::optional<QUrl> updateFeed = std::nullopt) {
         app::AppDelegate::Setup setup;
         setup.endpoints.catalogue = m_server.url(path);
         setup.endpoints.config = m_server.url("/config.json");
         setup.endpoints.siteRoot = QStringLiteral("http://127.0.0.1:1/");
         setup.labelTick = labelTick;
-        setup.updateFeed = m_server.url("/appcast.xml");
+        setup.updateFeed = updateFeed.value_or(m_server.url("/appcast.xml"));
         setup.autostartDirectory = m_autostart.path();
         setup.program = QStringLiteral("/usr/bin/pricelark");
         setup.makeStatusItem = [this](QObject* parent) {
@@ -162,6 +166,14 @@ class TestAppDelegate : public QObject {
         m_item->click(QPoint(200, 5));
         app::PopoverWindow* popover = delegate.popover();
         return popover && QTest::qWaitForWindowExposed(popover) ? popover : nullptr;
+    }
+
+    static QMessageBox* visibleMessageBox() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
     }
 
     void resetPreferences() {
@@ -517,18 +529,33 @@ private slots:
             "<channel><item><title>Lumenrow 1.2</title><link>https://example.org/1.2</link>"
             "<sparkle:version>1.2</sparkle:version></item></channel></rss>");
         auto delegate = launch(1h);
+        QVERIFY(delegate->updateChecker().scheduleTimer().isActive()); // the daily check
         m_item->choose(app::command::checkUpdates);
         QMessageBox* box = nullptr;
-        QTRY_VERIFY((box = [] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                    return b;
-            }
-            return static_cast<QMessageBox*>(nullptr);
-        }()));
+        QTRY_VERIFY((box = visibleMessageBox()));
         QVERIFY2(box->text().contains(QStringLiteral("Lumenrow 1.2 is out; you have 1.0")),
                  qPrintable(box->text()));
         box->close();
+    }
+
+    // A build without a feed (the default, and always a package's) leaves updates to the
+    // package manager: no daily check, no request, and the menu item says where updates come
+    // from, as information rather than as a failure.
+    void checkForUpdatesWithoutFeedPointsToThePackageManager() {
+        m_server.setResponse("/appcast.xml", 200, "<rss/>");
+        const int requestsBefore = m_server.requestCount("/appcast.xml");
+        auto delegate = launch(1h, "/models", QUrl());
+        QVERIFY(!delegate->updateChecker().scheduleTimer().isActive());
+        m_item->choose(app::command::checkUpdates);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = visibleMessageBox()));
+        QVERIFY2(box->text().startsWith(
+                     QStringLiteral("Lumenrow is updated by your package manager\n\n")),
+                 qPrintable(box->text()));
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        box->close();
+        QTest::qWait(100);
+        QCOMPARE(m_server.requestCount("/appcast.xml"), requestsBefore);
     }
 };
 

@@ -2,17 +2,40 @@
 #include "app/PopoverWindow.h"
 #include "app/QmlSetup.h"
 #include "support/TestEnv.h"
+#include "ui/Placement.h"
+#include "ui/quick_sheets/SheetStore.h"
+#include "ui/quick_sheets/ViewProbe.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
 using app::PopoverWindow;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What shows through a translucent window in the pictures below: the offscreen platform
+// composes nothing, and its pictures have no alpha channel.
+const QColor backdrop(255, 0, 255);
+
+// The window's picture, with `backdrop` behind it where it is translucent.
+QImage grabOverBackdrop(QQuickWindow& window) {
+    const QColor color = window.color();
+    if (color.alpha() < 255)
+        window.setColor(backdrop);
+    QImage picture = window.grabWindow();
+    window.setColor(color);
+    return picture;
+}
+
+} // namespace
 
 class TestPopoverWindow : public QObject {
     Q_OBJECT
@@ -21,6 +44,8 @@ class TestPopoverWindow : public QObject {
     QUrl m_viewUrl;
     QUrl m_plainViewUrl;
     std::unique_ptr<QQmlEngine> m_engine;
+    // A catalogue of three curated models for the app's own view.
+    std::unique_ptr<SheetStore> m_catalogue;
 
     QUrl writeView(const QString& name, const QByteArray& qml) {
         QFile file(m_dir.filePath(name));
@@ -29,13 +54,29 @@ class TestPopoverWindow : public QObject {
         return QUrl::fromLocalFile(file.fileName());
     }
 
-    std::unique_ptr<PopoverWindow> makePopover(QObject* store, const QUrl& view) {
-        auto popover = std::make_unique<PopoverWindow>(
+    // A popover on a desktop that composites windows or not, as `composites` says at each
+    // opening.
+    std::unique_ptr<PopoverWindow> makePopover(
+        QObject* store, const QUrl& view,
+        PopoverWindow::CompositingProbe composites = [] { return false; }) {
+        return std::make_unique<PopoverWindow>(
             *m_engine,
             QVariantMap{{QStringLiteral("store"), QVariant::fromValue(store)},
                         {QStringLiteral("siteRoot"), QStringLiteral("http://127.0.0.1:1/")}},
-            view);
-        return popover;
+            view, std::move(composites));
+    }
+
+    // The app's own view over the three-model catalogue.
+    std::unique_ptr<PopoverWindow> appPopover(bool composites) {
+        return makePopover(&m_catalogue->store(), PopoverWindow::viewUrl,
+                           [composites] { return composites; });
+    }
+
+    // The two kinds of desktop, as a table.
+    static void desktops() {
+        QTest::addColumn<bool>("composites");
+        QTest::newRow("compositing desktop") << true;
+        QTest::newRow("no compositor") << false;
     }
 
     // Another window taking the focus, as a click on another application does.
@@ -56,6 +97,7 @@ Rectangle {
     required property var store
     property string siteRoot
     property bool busyWithSheet: false
+    property bool rounded: false
     width: 420; height: 600
     color: "red"
 })");
@@ -63,7 +105,17 @@ Rectangle {
         m_plainViewUrl = writeView(QStringLiteral("Plain.qml"), R"(
 import QtQuick
 Rectangle { required property var store; width: 420; height: 600 })");
+
+        m_catalogue = std::make_unique<SheetStore>(
+            QList<CuratedModel>{SheetStore::curated(u"a/alpha"_s, u"frontier"_s),
+                                SheetStore::curated(u"b/beta"_s, u"open"_s),
+                                SheetStore::curated(u"c/gamma"_s, u"fast"_s)});
+        QVERIFY(m_catalogue->publish({{u"a/alpha"_s, u"A: Alpha"_s},
+                                      {u"b/beta"_s, u"B: Beta"_s},
+                                      {u"c/gamma"_s, u"C: Gamma"_s}}));
     }
+
+    void cleanupTestCase() { m_catalogue.reset(); }
 
     void placement_data() {
         QTest::addColumn<QRect>("available");
@@ -102,6 +154,92 @@ Rectangle { required property var store; width: 420; height: 600 })");
         QCOMPARE(placed.size(), size);
         if (available.width() >= size.width() && available.height() >= size.height())
             QVERIFY(available.contains(placed));
+    }
+
+    void openingSlide_data() {
+        QTest::addColumn<QPoint>("anchor");
+        QTest::addColumn<QRect>("popover");
+        QTest::addColumn<QPoint>("from");
+        // The popovers placed for the clicks of the table above.
+        QTest::newRow("top panel") << QPoint(960, 14) << QRect(750, 36, 420, 600) << QPoint(0, -6);
+        QTest::newRow("top panel, click past the popover's side")
+            << QPoint(1915, 14) << QRect(1492, 36, 420, 600) << QPoint(0, -6);
+        QTest::newRow("bottom panel")
+            << QPoint(1000, 1000) << QRect(790, 394, 420, 600) << QPoint(0, 6);
+        QTest::newRow("left panel") << QPoint(24, 300) << QRect(56, 306, 420, 600) << QPoint(-6, 0);
+        QTest::newRow("right panel")
+            << QPoint(1896, 900) << QRect(1444, 294, 420, 600) << QPoint(6, 0);
+        QTest::newRow("click inside the popover")
+            << QPoint(100, 100) << QRect(0, 0, 420, 600) << QPoint(0, 0);
+    }
+
+    // The content starts a few pixels towards the panel, on the side of the click.
+    void openingSlide() {
+        QFETCH(QPoint, anchor);
+        QFETCH(QRect, popover);
+        QFETCH(QPoint, from);
+        QCOMPARE(app::openingOffset(anchor, popover, 6), from);
+    }
+
+    void sheetPlacement_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QPoint>("expected");
+        const QRect screen1280(0, 28, 1280, 996); // a 1280 × 1024 screen below a top panel
+        const QSize compare(600, 480);
+        const QSize calculator(460, 482);
+        QTest::newRow("compare, room all round")
+            << screen1280 << QRect(400, 36, 420, 600) << compare << QMargins() << QPoint(310, 96);
+        QTest::newRow("compare, popover at the right edge")
+            << screen1280 << QRect(852, 36, 420, 600) << compare << QMargins() << QPoint(672, 96);
+        QTest::newRow("calculator, popover at the right edge")
+            << screen1280 << QRect(852, 36, 420, 600) << calculator << QMargins()
+            << QPoint(812, 95);
+        QTest::newRow("compare, popover at the left edge")
+            << screen1280 << QRect(8, 36, 420, 600) << compare << QMargins() << QPoint(8, 96);
+        QTest::newRow("compare with a window frame, right edge")
+            << screen1280 << QRect(852, 36, 420, 600) << compare << QMargins(4, 30, 4, 4)
+            << QPoint(668, 96);
+        QTest::newRow("compare with a window frame, short screen")
+            << QRect(0, 0, 1280, 560) << QRect(852, 0, 420, 552) << compare << QMargins(4, 30, 4, 4)
+            << QPoint(668, 38);
+        QTest::newRow("popover above a bottom panel")
+            << QRect(0, 0, 1280, 996) << QRect(852, 388, 420, 600) << compare << QMargins()
+            << QPoint(672, 448);
+        QTest::newRow("second screen") << QRect(1280, 0, 1920, 1080) << QRect(2692, 16, 420, 600)
+                                       << compare << QMargins() << QPoint(2592, 76);
+        QTest::newRow("screen smaller than the sheet")
+            << QRect(0, 0, 500, 400) << QRect(0, 0, 420, 400) << compare << QMargins()
+            << QPoint(0, 0);
+    }
+
+    // A sheet opens centred on the popover, and moves as little as needed to stay inside the
+    // screen's usable area, frame and all.
+    void sheetPlacement() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, owner);
+        QFETCH(QSize, size);
+        QFETCH(QMargins, frame);
+        QFETCH(QPoint, expected);
+        const QRect placed = ui::sheetGeometry(owner, size, frame, available);
+        QCOMPARE(placed.topLeft(), expected);
+        QCOMPARE(placed.size(), size);
+        if (available.width() >= size.width() && available.height() >= size.height())
+            QVERIFY(available.contains(placed.marginsAdded(frame)));
+    }
+
+    // A sheet that grows where it stands (the calculator's list filling up) is moved back
+    // inside the screen.
+    void grownSheetMovesBackOnScreen() {
+        QWindow window;
+        const QRect available = window.screen()->availableGeometry();
+        window.setGeometry(QRect(available.bottomRight() - QPoint(100, 100), QSize(300, 300)));
+        const QPoint kept = Placement().keptOnScreen(&window);
+        QCOMPARE(kept, available.bottomRight() - QPoint(307, 307));
+        window.setGeometry(QRect(available.topLeft() + QPoint(20, 20), QSize(300, 300)));
+        QCOMPARE(Placement().keptOnScreen(&window), window.position());
     }
 
     void viewGetsTheStoreAndSiteRoot() {
@@ -202,6 +340,194 @@ Rectangle { required property var store; width: 420; height: 600 })");
         QVERIFY(popover->isVisible());
         QTest::keyClick(popover.get(), Qt::Key_Escape);
         QVERIFY(!popover->isVisible());
+    }
+
+    // Translucent with a rounded outline where the desktop composites, an opaque square where
+    // it does not; decided again at each opening, never while the popover is up.
+    void outlineFollowsTheDesktop() {
+        QObject store;
+        bool composites = true;
+        auto popover = makePopover(&store, m_viewUrl, [&composites] { return composites; });
+        QVERIFY(popover->format().hasAlpha());
+
+        popover->toggle(QPoint(100, 5));
+        QVERIFY(popover->translucent());
+        QCOMPARE(popover->color().alpha(), 0);
+        QCOMPARE(popover->view()->property("rounded").toBool(), true);
+
+        composites = false; // the compositor stops while the popover is up
+        popover->showAt(QPoint(100, 5));
+        QVERIFY(popover->translucent());
+        popover->toggle(QPoint(100, 5));
+        QVERIFY(!popover->isVisible());
+
+        popover->toggle(QPoint(100, 5));
+        QVERIFY(!popover->translucent());
+        QCOMPARE(popover->color().alpha(), 255);
+        QCOMPARE(popover->view()->property("rounded").toBool(), false);
+        popover->toggle(QPoint(100, 5));
+
+        composites = true;
+        popover->toggle(QPoint(100, 5));
+        QVERIFY(popover->translucent());
+        QCOMPARE(popover->view()->property("rounded").toBool(), true);
+    }
+
+    void cornersOfTheView_data() { desktops(); }
+
+    // The app's view as drawn: with a compositor the corners outside the radius-14 outline
+    // are left transparent, top and bottom; without one the corners are square, the footer's
+    // as well as the header's, with no wedge of another colour.
+    void cornersOfTheView() {
+        QFETCH(bool, composites);
+        auto popover = appPopover(composites);
+        popover->showAt(QPoint(100, 5));
+        QVERIFY(QTest::qWaitForWindowExposed(popover.get()));
+        QTRY_VERIFY(!popover->fading());
+        const QImage shot = grabOverBackdrop(*popover);
+        QCOMPARE(shot.size(), QSize(420, 600));
+
+        const QList<QPoint> corners{{0, 0}, {419, 0}, {0, 599}, {419, 599}};
+        const QPoint topMiddle(210, 0);
+        const QPoint bottomMiddle(210, 599);
+        if (composites) {
+            for (const QPoint corner : corners)
+                QCOMPARE(shot.pixelColor(corner), backdrop);
+            // Inside the outline: the middle of each edge, and the edges just past the corners.
+            for (const QPoint inside : {topMiddle, bottomMiddle, QPoint(0, 300), QPoint(419, 300),
+                                        QPoint(16, 0), QPoint(403, 599)})
+                QVERIFY2(shot.pixelColor(inside) != backdrop,
+                         qPrintable(u"%1,%2"_s.arg(inside.x()).arg(inside.y())));
+        } else {
+            QCOMPARE(shot.pixelColor(0, 0), shot.pixelColor(topMiddle));
+            QCOMPARE(shot.pixelColor(419, 0), shot.pixelColor(topMiddle));
+            QCOMPARE(shot.pixelColor(0, 599), shot.pixelColor(bottomMiddle));
+            QCOMPARE(shot.pixelColor(419, 599), shot.pixelColor(bottomMiddle));
+            QVERIFY(shot.pixelColor(topMiddle) != shot.pixelColor(bottomMiddle)); // the footer
+        }
+    }
+
+    void fadeNeverHoldsUpInput_data() { desktops(); }
+
+    // Where a compositor runs the popover fades in, sliding from the panel; it is up and takes
+    // keys from the start, and it closes at once, fade or not, leaving nothing running.
+    void fadeNeverHoldsUpInput() {
+        QFETCH(bool, composites);
+        QObject store;
+        auto popover = makePopover(&store, m_viewUrl, [composites] { return composites; });
+        QQuickItem* content = popover->contentItem();
+
+        popover->showAt(QPoint(100, 5)); // a click on a top panel
+        QVERIFY(popover->isVisible());
+        QCOMPARE(popover->fading(), composites);
+        if (composites) {
+            QCOMPARE(content->opacity(), PopoverWindow::fadeInFrom);
+            QCOMPARE(content->position(), QPointF(0, -PopoverWindow::slideDistance));
+            QTRY_VERIFY(!popover->fading());
+        }
+        QCOMPARE(content->opacity(), 1.0);
+        QCOMPARE(content->position(), QPointF());
+        QTRY_VERIFY(popover->isActive());
+        popover->dismiss();
+
+        // Escape during the fade closes it there and then.
+        popover->showAt(QPoint(100, 5));
+        QTest::keyClick(popover.get(), Qt::Key_Escape);
+        QVERIFY(!popover->isVisible());
+        QVERIFY(!popover->fading());
+        QCOMPARE(content->opacity(), 1.0);
+        QCOMPARE(content->position(), QPointF());
+
+        // So does a click on the status item.
+        popover->showAt(QPoint(100, 5));
+        popover->toggle(QPoint(100, 5));
+        QVERIFY(!popover->isVisible());
+        QVERIFY(!popover->fading());
+    }
+
+    void sheetsOpenOnScreenAtTheirOwnSize_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("anchorX"); // across the screen, from its left edge
+        QTest::addColumn<QSize>("size");  // 0 for a height that follows the content
+        const QSize compare(600, 480);
+        const QSize calculator(460, 0);
+        for (const auto& [name, size] :
+             {std::pair{u"compareSheet"_s, compare}, std::pair{u"calculatorSheet"_s, calculator}}) {
+            QTest::addRow("%s, left edge", qPrintable(name)) << name << 5 << size;
+            QTest::addRow("%s, middle", qPrintable(name)) << name << 50 << size;
+            QTest::addRow("%s, right edge", qPrintable(name)) << name << 95 << size;
+        }
+    }
+
+    // Opened from the footer as a user does, each sheet lies inside the screen's usable area,
+    // centred on the popover where there is room, at the one size it is laid out for.
+    void sheetsOpenOnScreenAtTheirOwnSize() {
+        QFETCH(QString, sheet);
+        QFETCH(int, anchorX);
+        QFETCH(QSize, size);
+        auto popover = appPopover(false);
+        const QRect available = popover->screen()->availableGeometry();
+        popover->showAt(QPoint(available.x() + available.width() * anchorX / 100, 5));
+        QVERIFY(QTest::qWaitForWindowExposed(popover.get()));
+        QQuickItem* view = popover->view();
+
+        if (sheet == u"compareSheet"_s) {
+            const QList<QQuickItem*> toggles = probe::findAll(view, u"compareToggle"_s);
+            QCOMPARE(toggles.size(), 3);
+            probe::click(toggles[0]);
+            probe::click(toggles[2]);
+            probe::click(probe::find(view, u"compareControl"_s));
+        } else {
+            probe::click(probe::find(view, u"calculatorButton"_s));
+        }
+        auto* window = view->findChild<QQuickWindow*>(sheet);
+        QVERIFY(window);
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(popover->isVisible());
+
+        const QRect inside = available.marginsRemoved(QMargins(8, 8, 8, 8));
+        QVERIFY2(inside.contains(window->geometry()),
+                 qPrintable(u"sheet at %1,%2"_s.arg(window->x()).arg(window->y())));
+        const QRect owner = popover->geometry();
+        if (anchorX == 50)
+            QVERIFY(qAbs(window->geometry().center().x() - owner.center().x()) <= 1);
+        else if (anchorX < 50)
+            QCOMPARE(window->x(), inside.left());
+        else
+            QCOMPARE(window->geometry().right(), inside.right());
+
+        if (size.height() == 0)
+            size.setHeight(
+                qCeil(window->property("sheetItem").value<QQuickItem*>()->implicitHeight()));
+        QCOMPARE(window->size(), size);
+        QCOMPARE(window->minimumSize(), size);
+        QCOMPARE(window->maximumSize(), size);
+    }
+
+    // The calculator's height follows its list: with no calls a month the list empties and
+    // the sheet shrinks, still at a size the window manager cannot change.
+    void calculatorHeightFollowsItsContent() {
+        auto popover = appPopover(false);
+        popover->showAt(QPoint(100, 5));
+        QVERIFY(QTest::qWaitForWindowExposed(popover.get()));
+        probe::click(probe::find(popover->view(), u"calculatorButton"_s));
+        auto* sheet = popover->view()->findChild<QQuickWindow*>(u"calculatorSheet"_s);
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const int fullHeight = sheet->height();
+
+        QQuickItem* calls = probe::find(sheet->contentItem(), u"callsPerMonthField"_s);
+        QVERIFY(calls);
+        probe::click(calls);
+        QTRY_VERIFY(calls->hasActiveFocus());
+        QTest::keyClick(sheet, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(sheet, Qt::Key_0);
+        QTest::keyClick(sheet, Qt::Key_Return);
+
+        QTRY_VERIFY(sheet->height() < fullHeight);
+        QCOMPARE(sheet->minimumSize(), sheet->size());
+        QCOMPARE(sheet->maximumSize(), sheet->size());
     }
 };
 

@@ -19,14 +19,15 @@ struct Run {
     QByteArray err;
 };
 
-QStringList sixteenFields() {
-    return {
-        QStringLiteral("blendedPrice"), QStringLiteral("context"), QStringLiteral("created"),
-        QStringLiteral("description"),  QStringLiteral("id"),      QStringLiteral("inputPrice"),
-        QStringLiteral("isNew"),        QStringLiteral("name"),    QStringLiteral("outputPrice"),
-        QStringLiteral("provider"),     QStringLiteral("score"),   QStringLiteral("speed"),
-        QStringLiteral("tags"),         QStringLiteral("tier"),    QStringLiteral("usageRank"),
-        QStringLiteral("usageTrend7d")};
+QStringList modelKeys() {
+    return QStringLiteral("blendedPrice context created description extraPrices id inputPrice "
+                          "isNew name otherCharges outputPrice provider score speed tags tier "
+                          "tiers timeWindows usageRank usageTrend7d variablePrice")
+        .split(QLatin1Char(' '));
+}
+
+QJsonValue json(const QByteArray& text) {
+    return QJsonDocument::fromJson("[" + text + "]").array().first();
 }
 
 } // namespace
@@ -61,6 +62,16 @@ class TestPrintMode : public QObject {
         return result;
     }
 
+    // --print --json with `config` and the 2026-08-19 catalogue served by the loopback server.
+    Run runJsonServed(const RemoteConfig& config) {
+        m_server.setResponse("/config.json", 200, encodeRemoteConfig(config));
+        m_server.setResponse("/api/v1/models", 200,
+                             testenv::fixture(QStringLiteral("2026-08-19.json")));
+        return run({QStringLiteral("--print"), QStringLiteral("--json"),
+                    QStringLiteral("--catalogue-url"), m_server.url("/api/v1/models").toString(),
+                    QStringLiteral("--config-url"), m_server.url("/config.json").toString()});
+    }
+
     // A config address nobody answers, so the cached or built-in document is used.
     QString deadConfig() const { return QStringLiteral("http://127.0.0.1:1/config.json"); }
 
@@ -89,12 +100,61 @@ private slots:
         QCOMPARE(models.size(), 15);
         QStringList keys = models.first().toObject().keys();
         keys.sort();
-        QCOMPARE(keys, sixteenFields());
+        QCOMPARE(keys, modelKeys());
         QCOMPARE(models.first().toObject().value(QStringLiteral("id")).toString(),
                  QStringLiteral("anthropic/claude-opus-4.1"));
         QVERIFY(root.value(QStringLiteral("newModels")).isArray());
         QVERIFY2(configFiles().isEmpty(), qPrintable(configFiles().join(QLatin1Char(' '))));
         QVERIFY(!QDir(m_home.filePath(QStringLiteral("data"))).exists());
+    }
+
+    // Each printed model carries its extra prices, tiers and time windows; a variable price is
+    // printed as null prices. The curated list comes from a configuration served here.
+    void jsonCarriesThePriceDetails_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("expected"); // keys of the model object
+        QTest::newRow("cache prices and a tier")
+            << "anthropic/claude-sonnet-4.5"
+            << QByteArray(R"({"variablePrice":false,"inputPrice":3,"outputPrice":15,
+                "blendedPrice":6,"otherCharges":false,"extraPrices":{"cacheRead":0.3,
+                "cacheWrite":3.75,"cacheWrite1h":6,"reasoning":null,"request":null,"image":null,
+                "webSearch":0.01},"tiers":[{"minPromptTokens":200000,"inputPrice":6,
+                "outputPrice":22.5,"cacheRead":0.6}],"timeWindows":[]})");
+        QTest::newRow("variable price")
+            << "openrouter/auto"
+            << QByteArray(R"({"variablePrice":true,"inputPrice":null,"outputPrice":null,
+                "blendedPrice":null,"tiers":[],"timeWindows":[]})");
+        QTest::newRow("exact decimal")
+            << "qwen/qwen3.8-27b" << QByteArray(R"({"inputPrice":0.45,"outputPrice":3.2})");
+    }
+
+    void jsonCarriesThePriceDetails() {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, expected);
+        RemoteConfig config = RemoteConfig::builtIn();
+        QList<CuratedModel> curated;
+        for (const char* curatedId :
+             {"anthropic/claude-sonnet-4.5", "openrouter/auto", "qwen/qwen3.8-27b"}) {
+            CuratedModel entry = config.curatedModels.first();
+            entry.id = QString::fromLatin1(curatedId);
+            curated.append(entry);
+        }
+        config.curatedModels = curated;
+        const Run r = runJsonServed(config);
+        QCOMPARE(r.exitCode, 0);
+        const QJsonArray models =
+            QJsonDocument::fromJson(r.out).object().value(QStringLiteral("models")).toArray();
+        QCOMPARE(models.size(), curated.size());
+        QJsonObject printed;
+        for (const QJsonValue& m : models)
+            if (m.toObject().value(QStringLiteral("id")).toString() == id)
+                printed = m.toObject();
+        QStringList keys = printed.keys();
+        keys.sort();
+        QCOMPARE(keys, modelKeys());
+        const QJsonObject want = json(expected).toObject();
+        for (auto it = want.begin(); it != want.end(); ++it)
+            QVERIFY2(printed.value(it.key()) == *it, qPrintable(it.key()));
     }
 
     void textListsLabelAndModels() {
@@ -112,13 +172,7 @@ private slots:
     void fetchedConfigurationIsUsedButNotStored() {
         RemoteConfig config = RemoteConfig::builtIn();
         config.curatedModels = {config.curatedModels.at(3)}; // openai/gpt-5 only
-        m_server.setResponse("/config.json", 200, encodeRemoteConfig(config));
-        m_server.setResponse("/api/v1/models", 200,
-                             testenv::fixture(QStringLiteral("2026-08-19.json")));
-        const Run r =
-            run({QStringLiteral("--print"), QStringLiteral("--json"),
-                 QStringLiteral("--catalogue-url"), m_server.url("/api/v1/models").toString(),
-                 QStringLiteral("--config-url"), m_server.url("/config.json").toString()});
+        const Run r = runJsonServed(config);
         QCOMPARE(r.exitCode, 0);
         const QJsonObject root = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(root.value(QStringLiteral("models")).toArray().size(), 1);

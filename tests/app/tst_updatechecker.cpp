@@ -105,6 +105,24 @@ private slots:
                               << "1.0rc1" << 0;
         QTest::newRow("empty") << ""
                                << "0" << 0;
+        QTest::newRow("separators only") << "..-"
+                                         << "" << 0;
+        QTest::newRow("repeated separators") << "1..2"
+                                             << "1.2" << 0;
+        QTest::newRow("separators at the ends") << " v1.0- "
+                                                << "v1" << 0;
+        QTest::newRow("zeros of any length") << "1.000.00"
+                                             << "1" << 0;
+        QTest::newRow("number after zeros") << "1.0.0.0.1"
+                                            << "1" << 1;
+        QTest::newRow("suffix after zeros") << "1.0.0b"
+                                            << "1" << -1;
+        QTest::newRow("number within a suffix") << "1a2"
+                                                << "1a10" << -1;
+        QTest::newRow("longer suffix") << "1.0beta"
+                                       << "1.0b" << 1;
+        QTest::newRow("a shorter number with leading zeros") << "0002"
+                                                             << "10" << -1;
     }
 
     void compareVersions() {
@@ -265,24 +283,35 @@ private slots:
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QMessageBox::Icon>("icon");
         QTest::newRow("newer") << Outcome::UpdateAvailable
                                << "A new version of Lumenrow is available!\n\n"
                                   "Lumenrow 1.10 is out; you have 1.0. Open its download page?"
-                               << strings({"Open Download Page", "Later"});
+                               << strings({"Open Download Page", "Later"})
+                               << QMessageBox::Information;
         QTest::newRow("up to date") << Outcome::UpToDate
                                     << "You're up to date!\n\n"
                                        "Lumenrow 1.0 is the newest version available."
-                                    << strings({"OK"});
+                                    << strings({"OK"}) << QMessageBox::Information;
         QTest::newRow("failed") << Outcome::Failed
                                 << "Update check failed\n\nLumenrow could not check for "
                                    "updates: the update server answered with <b>500</b>"
-                                << strings({"OK"});
+                                << strings({"OK"}) << QMessageBox::Warning;
+        // Not a failure: this copy has no feed to check.
+        QTest::newRow("package managed")
+            << Outcome::PackageManaged
+            << "Lumenrow is updated by your package manager\n\n"
+               "This copy of Lumenrow (1.0) gets its updates with the rest of your system, from "
+               "the package manager that installed it. If you built it from source, build a "
+               "newer release the same way."
+            << strings({"OK"}) << QMessageBox::Information;
     }
 
     void messageTexts() {
         QFETCH(Outcome, outcome);
         QFETCH(QString, text);
         QFETCH(QStringList, buttons);
+        QFETCH(QMessageBox::Icon, icon);
         UpdateCheckResult result;
         result.outcome = outcome;
         result.latest = app::parseAppcast(feed(item("1.10"))).value().first();
@@ -291,6 +320,7 @@ private slots:
         box->setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(box->text(), text);
         QCOMPARE(box->textFormat(), Qt::PlainText); // reasons and versions come from outside
+        QCOMPARE(box->icon(), icon);
         QStringList shown;
         for (QAbstractButton* b : box->buttons())
             shown << b->text().remove(QLatin1Char('&'));
@@ -356,6 +386,28 @@ private slots:
         QTRY_COMPARE(found.count(), 2);
         QCOMPARE(found.last().first().value<UpdateCheckResult>().latest.version,
                  QStringLiteral("2.1"));
+    }
+
+    // Without a feed the package manager brings updates: no check is ever scheduled, a check on
+    // demand says so without a request, and no check is recorded as done.
+    void withoutFeedNothingIsRequested() {
+        LoopbackServer server;
+        server.setResponse("/appcast.xml", 200, feed(item("2.0")));
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("s.conf")), QSettings::IniFormat);
+        app::UpdateChecker checker(platform::HttpClient::shared(), QUrl(), QStringLiteral("1.0"),
+                                   settings);
+        QVERIFY(!checker.hasFeed());
+        checker.startScheduledChecks();
+        QVERIFY(!checker.scheduleTimer().isActive());
+
+        std::optional<UpdateCheckResult> result;
+        checker.checkNow([&](const UpdateCheckResult& r) { result = r; });
+        QVERIFY(result.has_value());
+        QCOMPARE(result->outcome, Outcome::PackageManaged);
+        QTest::qWait(50);
+        QCOMPARE(server.requestCount("/appcast.xml"), 0);
+        QVERIFY(!settings.contains(app::UpdateChecker::lastCheckKey));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "catalogue/CatalogueEntries.h"
 #include "support/TestEnv.h"
 #include "tracking/PriceHistory.h"
 
@@ -137,6 +138,48 @@ private slots:
             QCOMPARE(all.last().inputPrice, 7.0);
         // What is on disk is what is in memory.
         QCOMPARE(history::decodeHistory(testenv::readFile(path())).value(), all);
+    }
+
+    // A model priced by the time of day is recorded at its basis, whichever window was open
+    // at the day's first fetch, so its chart moves only when its prices do. A variable price
+    // is not recorded.
+    void recordedPrices_data() {
+        QTest::addColumn<QByteArray>("firstDay"); // pricing objects
+        QTest::addColumn<QByteArray>("secondDay");
+        QTest::addColumn<QList<double>>("blended");
+        const QByteArray router = R"({"prompt":"-1","completion":"-1"})";
+        QTest::newRow("the window changed")
+            << entries::deepseekOffPeak << entries::deepseekPeak << QList<double>{1.98, 1.98};
+        QTest::newRow("the window and the prices changed")
+            << entries::deepseekPeak
+            << QByteArray(entries::deepseekPeak).replace("0.00000396", "0.00000198")
+            << QList<double>{1.98, 1.485};
+        QTest::newRow("a plain price change")
+            << QByteArray(R"({"prompt":"0.000001","completion":"0.000002"})")
+            << QByteArray(R"({"prompt":"0.000002","completion":"0.000004"})")
+            << QList<double>{1.25, 2.5};
+        QTest::newRow("variable") << router << router << QList<double>();
+        QTest::newRow("priced, then variable")
+            << QByteArray(R"({"prompt":"0.000001","completion":"0.000002"})") << router
+            << QList<double>{1.25};
+    }
+
+    void recordedPrices() {
+        QFETCH(QByteArray, firstDay);
+        QFETCH(QByteArray, secondDay);
+        QFETCH(QList<double>, blended);
+        auto history = open();
+        history->record({entries::model(entries::withPricing(firstDay))});
+        m_now = m_now.addDays(1);
+        history->record({entries::model(entries::withPricing(secondDay))});
+        const QList<PriceSnapshot> recorded = history->recent(QStringLiteral("a/b"), 30);
+        QCOMPARE(recorded.size(), blended.size());
+        for (qsizetype i = 0; i < recorded.size(); ++i) {
+            QCOMPARE(recorded[i].blendedPrice, blended[i]);
+            QCOMPARE(recorded[i].blendedPrice,
+                     0.75 * recorded[i].inputPrice + 0.25 * recorded[i].outputPrice);
+        }
+        QCOMPARE(QFile::exists(path()), !blended.isEmpty());
     }
 
     void dateWrittenAsLocalMidnightInUtc() {

@@ -1,5 +1,5 @@
-// The shell's own screens: the popover as it opens, the About dialog and the preferences
-// window.
+// The shell's own screens: the popover as it opens (with and without a compositor), the
+// About dialog and the preferences window.
 
 #include "Snapshot.h"
 
@@ -11,6 +11,10 @@
 
 PRICELARK_SNAPSHOT_SCREEN("popover",
                           [](snapshot::Studio& studio) { return studio.grab(studio.popover()); });
+
+PRICELARK_SNAPSHOT_SCREEN("popover-no-compositor", [](snapshot::Studio& studio) {
+    return studio.grab(studio.opaquePopover());
+});
 
 PRICELARK_SNAPSHOT_SCREEN("about", [](snapshot::Studio& studio) {
     return studio.grab(*studio.keep(new app::AboutDialog));

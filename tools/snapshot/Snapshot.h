@@ -49,9 +49,13 @@ public:
     QString siteRoot() const { return m_siteRoot; }
     bool light() const { return m_light; }
 
-    // The popover as the app shows it (the main view with the store and site root), built on
-    // first use and shown offscreen.
+    // The popover as the app shows it on a compositing desktop (the main view with the store
+    // and site root, translucent with its rounded outline), built on first use and shown
+    // offscreen.
     app::PopoverWindow& popover();
+    // A popover of the studio's own as a desktop without a compositor shows it: opaque and
+    // square.
+    app::PopoverWindow& opaquePopover();
 
     // A window built from a QML file of the app's module (e.g. "PreferencesView.qml") whose
     // root is a Window, with the given initial properties, shown offscreen. Null (and a
@@ -68,18 +72,22 @@ public:
     // Runs the event loop for a while, so that bindings, layouts and animations settle.
     void settle(std::chrono::milliseconds time = std::chrono::milliseconds(300));
 
-    // The picture of a window or widget at its own size, after letting it settle.
+    // The picture of a window or widget at its own size, after letting it settle; with its
+    // transparency for a translucent window.
     QImage grab(QQuickWindow& window);
     QImage grab(QWidget& widget);
 
 private:
     void adopt(QObject* object);
+    QImage grabTranslucent(QQuickWindow& window);
+    std::unique_ptr<app::PopoverWindow> makePopover(bool composited);
 
     ModelStore& m_store;
     QQmlEngine& m_engine;
     QString m_siteRoot;
     bool m_light;
     std::unique_ptr<app::PopoverWindow> m_popover;
+    std::unique_ptr<app::PopoverWindow> m_opaquePopover;
     std::vector<std::unique_ptr<QObject>> m_kept;
 };
 

@@ -48,21 +48,33 @@ Studio::~Studio() {
     while (!m_kept.empty())
         m_kept.pop_back();
     m_popover.reset();
+    m_opaquePopover.reset();
     QCoreApplication::processEvents();
 }
 
+std::unique_ptr<app::PopoverWindow> Studio::makePopover(bool composited) {
+    const QVariantMap properties{
+        {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_store)},
+        {QStringLiteral("siteRoot"), m_siteRoot},
+    };
+    auto popover = std::make_unique<app::PopoverWindow>(
+        m_engine, properties, app::PopoverWindow::viewUrl, [composited] { return composited; });
+    popover->ensureView();
+    popover->showAt(QPoint(0, 0));
+    settle();
+    return popover;
+}
+
 app::PopoverWindow& Studio::popover() {
-    if (!m_popover) {
-        const QVariantMap properties{
-            {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_store)},
-            {QStringLiteral("siteRoot"), m_siteRoot},
-        };
-        m_popover = std::make_unique<app::PopoverWindow>(m_engine, properties);
-        m_popover->ensureView();
-        m_popover->showAt(QPoint(0, 0));
-        settle();
-    }
+    if (!m_popover)
+        m_popover = makePopover(true);
     return *m_popover;
+}
+
+app::PopoverWindow& Studio::opaquePopover() {
+    if (!m_opaquePopover)
+        m_opaquePopover = makePopover(false);
+    return *m_opaquePopover;
 }
 
 QQuickWindow* Studio::loadWindow(const QString& file, const QVariantMap& properties) {
@@ -95,7 +107,36 @@ QImage Studio::grab(QQuickWindow& window) {
     if (!window.isVisible())
         window.show();
     settle();
-    return window.grabWindow();
+    return window.color().alpha() == 255 ? window.grabWindow() : grabTranslucent(window);
+}
+
+QImage Studio::grabTranslucent(QQuickWindow& window) {
+    // The offscreen platform's pictures have no alpha channel, so the window is taken over a
+    // black and over a white backdrop; how much of the backdrop shows through a pixel gives
+    // its opacity, and the picture over black its colour.
+    const QColor color = window.color();
+    window.setColor(Qt::black);
+    const QImage overBlack = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    window.setColor(Qt::white);
+    const QImage overWhite = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    window.setColor(color);
+
+    QImage out(overBlack.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        const auto* black = reinterpret_cast<const QRgb*>(overBlack.constScanLine(y));
+        const auto* white = reinterpret_cast<const QRgb*>(overWhite.constScanLine(y));
+        auto* pixel = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int through = (qRed(white[x]) - qRed(black[x]) + qGreen(white[x]) -
+                                 qGreen(black[x]) + qBlue(white[x]) - qBlue(black[x])) /
+                                3;
+            const int alpha = std::clamp(255 - through, 0, 255);
+            // Over black, a pixel is its colour premultiplied by its opacity already.
+            pixel[x] = qRgba(std::min(qRed(black[x]), alpha), std::min(qGreen(black[x]), alpha),
+                             std::min(qBlue(black[x]), alpha), alpha);
+        }
+    }
+    return out;
 }
 
 QImage Studio::grab(QWidget& widget) {

@@ -22,6 +22,15 @@ public:
     // stands still at `fetchTime`, so that is what `lastFetch` becomes. The fetch is started;
     // wait for `models` to fill. The fixtures keep it (JavaScript does not own it).
     Q_INVOKABLE QObject* loadStore(const QString& name, const QDateTime& fetchTime);
+    // The same, with a curated list that names the catalogue's first `count` models (tiers
+    // taking turns, scores falling, odd entries fast and even ones slow), for lists longer
+    // than the built-in curated list gives.
+    Q_INVOKABLE QObject* loadStoreCurating(const QString& name, int count,
+                                           const QDateTime& fetchTime);
+
+    // Stops the clock the views measure ages with at `now`; releaseClock restarts it.
+    Q_INVOKABLE void pinClock(const QDateTime& now);
+    Q_INVOKABLE void releaseClock();
 
     QStringList openedUrls() const { return m_opened; }
     Q_INVOKABLE void clearOpenedUrls();
@@ -30,5 +39,8 @@ signals:
     void openedUrlsChanged();
 
 private:
+    QObject* load(const QString& name, ModelStore::CuratedSource curated,
+                  const QDateTime& fetchTime);
+
     QStringList m_opened;
 };

@@ -38,6 +38,21 @@ TestCase {
         return store
     }
 
+    // The same catalogue fetched "at" its own date, so its newest models fill the strip.
+    function storeWithNewModels() {
+        const store = Fixtures.loadStore("2026-08-19.json", new Date("2026-08-20T00:00:00Z"))
+        tryVerify(() => store.newModels.length > 0, 5000, "the fixture catalogue loads")
+        return store
+    }
+
+    // A list long enough that its first rows are dropped when it is scrolled to the end: 40
+    // curated models of the 549 in the catalogue.
+    function longStore() {
+        const store = Fixtures.loadStoreCurating("2026-08-19.json", 40, new Date(Date.now() - 4 * 60000))
+        tryVerify(() => store.models.length === 40, 5000, "the fixture catalogue loads")
+        return store
+    }
+
     function model(id, fields) {
         const m = {
             id: id, name: "Maker: " + id, provider: id.split("/")[0], context: 128000,
@@ -50,8 +65,9 @@ TestCase {
         return m
     }
 
-    function makeView(store) {
-        const view = createTemporaryObject(viewComponent, testCase, { store: store })
+    function makeView(store, properties) {
+        const view = createTemporaryObject(viewComponent, testCase,
+                                           Object.assign({ store: store }, properties))
         verify(view)
         waitForRendering(view)
         return view
@@ -94,6 +110,7 @@ TestCase {
     }
 
     function cleanup() {
+        Fixtures.releaseClock()
         for (const id of Pins.ids.slice())
             Pins.toggle(id)
         for (const alert of NotificationService.alerts.slice())
@@ -138,6 +155,51 @@ TestCase {
         keySequence("Ctrl+F")
         compare(view.searchVisible, true)
         tryVerify(() => field.activeFocus, 1000)
+    }
+
+    function toggleSearchBy(view, way) {
+        if (way === "shortcut")
+            keySequence("Ctrl+F")
+        else
+            mouseClick(findChild(view, "searchToggle"))
+    }
+
+    // Closing the bar, the same way it was opened, empties it and gives the keyboard back to
+    // the list: letters typed then filter nothing, and Return acts on the list's current row.
+    function test_closedSearchBarLetsGoOfTheKeyboard_data() {
+        return [
+            { tag: "Ctrl+F", way: "shortcut" },
+            { tag: "magnifier", way: "magnifier" },
+        ]
+    }
+    function test_closedSearchBarLetsGoOfTheKeyboard(data) {
+        const view = makeView(storeWithNewModels())
+        const field = findChild(view, "searchField")
+        const list = findChild(view, "modelList")
+        const strip = findChild(view, "newModelsStrip")
+        const ids = view.listModel.ids
+        toggleSearchBy(view, data.way)
+        tryVerify(() => field.activeFocus, 1000, "the open bar has the keyboard")
+        keyClick(Qt.Key_O)
+        compare(strip.visible, false)
+
+        toggleSearchBy(view, data.way)
+        compare(view.searchVisible, false)
+        compare(field.text, "")
+        compare(strip.visible, true)
+        verify(!field.activeFocus, "the closed bar keeps no keyboard focus")
+        verify(list.activeFocus, "the list has the keyboard")
+        settle(view) // the bar has folded away
+
+        keyClick(Qt.Key_B)
+        keyClick(Qt.Key_E)
+        keyClick(Qt.Key_T)
+        compare(field.text, "")
+        compare(view.searchText, "")
+        compare(view.listModel.ids, ids)
+        compare(strip.visible, true)
+        keyClick(Qt.Key_Return)
+        compare(view.expandedID, ids[0])
     }
 
     function test_clearButtonEmptiesTheSearch() {
@@ -329,6 +391,87 @@ TestCase {
         tryCompare(popover, "visible", false)
     }
 
+    // Opens the More popover ("more") or the first row's "Copy code" menu ("copyCode"), the
+    // latter by expanding the row first.
+    function openPopup(view, which) {
+        let popup
+        if (which === "more") {
+            popup = findChild(view, "morePopover")
+            mouseClick(findChild(view, "moreButton"))
+        } else {
+            const row = rowFor(view, view.listModel.ids[0])
+            mouseClick(row, 8, 12)
+            settle(view)
+            popup = findChild(row, "snippetMenu")
+            mouseClick(findChild(row, "copyCodeChip"))
+        }
+        tryCompare(popup, "opened", true)
+        return popup
+    }
+
+    // With the More popover or a row's "Copy code" menu open, a click anywhere else only
+    // closes it; the next click on the same place does what it always does.
+    function test_clickOutsideAPopupOnlyClosesIt_data() {
+        const rows = []
+        for (const target of ["row", "compareToggle", "pinStar", "chip", "sortButton",
+                              "searchToggle", "moreButton"])
+            rows.push({ tag: "More, then " + target, popup: "more", target: target })
+        for (const target of ["row", "chip", "sortButton", "moreButton"])
+            rows.push({ tag: "Copy code, then " + target, popup: "copyCode", target: target })
+        return rows
+    }
+    function test_clickOutsideAPopupOnlyClosesIt(data) {
+        const view = makeView(fixtureStore(4))
+        settle(view)
+        const ids = view.listModel.ids
+        // The row clicked: the first, or under an open menu the one after the menu's row.
+        const target = rowFor(view, ids[data.popup === "more" ? 0 : 1])
+        const state = () => JSON.stringify([view.expandedID, view.compareSelection, Pins.ids,
+                                            view.filter, view.sortKey, view.searchVisible])
+        const click = () => {
+            if (data.target === "row")
+                mouseClick(target, 8, 12)
+            else if (data.target === "compareToggle" || data.target === "pinStar")
+                mouseClick(findChild(target, data.target))
+            else if (data.target === "chip")
+                mouseClick(findChild(view, "chip_All"))
+            else
+                mouseClick(findChild(view, data.target))
+        }
+        const popup = openPopup(view, data.popup)
+        const before = state()
+
+        click()
+        tryCompare(popup, "visible", false)
+        compare(state(), before)
+        compare(view.showMore, false)
+        compare(view.busyWithSheet, false)
+
+        click()
+        verify(state() !== before || view.showMore, "the second click acts")
+    }
+
+    // Escape closes an open popup and nothing else; the keyboard then works as before.
+    function test_escapeClosesAPopup_data() {
+        return [
+            { tag: "More", popup: "more" },
+            { tag: "Copy code", popup: "copyCode" },
+        ]
+    }
+    function test_escapeClosesAPopup(data) {
+        const view = makeView(fixtureStore(4))
+        settle(view)
+        const popup = openPopup(view, data.popup)
+        const expanded = view.expandedID
+        keyClick(Qt.Key_Escape)
+        tryCompare(popup, "visible", false)
+        compare(view.showMore, false)
+        compare(view.busyWithSheet, false)
+        compare(view.expandedID, expanded)
+        keySequence("Ctrl+F")
+        compare(view.searchVisible, true)
+    }
+
     function test_subtitleAges_data() {
         return [
             { tag: "59 minutes", minutesAgo: 59, ending: "59m ago" },
@@ -343,6 +486,83 @@ TestCase {
         const view = makeView(store)
         const text = findChild(view, "subtitle").text
         compare(text, store.models.length + " models · updated " + data.ending)
+    }
+
+    // The popover as the app shows it: its own window, shown and hidden.
+    Component {
+        id: popoverComponent
+        Window {
+            id: popoverWindow
+            property alias view: popoverView
+            property var store
+            property int ageRefreshMs: 60000
+            width: 420
+            height: 600
+            ContentView {
+                id: popoverView
+                store: popoverWindow.store
+                ageRefreshMs: popoverWindow.ageRefreshMs
+            }
+        }
+    }
+
+    // The catalogue fetched at noon, shown at 12:04 by the views' clock.
+    function popoverAtFourMinutes(ageRefreshMs) {
+        const fetched = new Date("2026-08-19T12:00:00Z")
+        Fixtures.pinClock(new Date(fetched.getTime() + 4 * 60000))
+        const store = Fixtures.loadStore("2026-08-19.json", fetched)
+        tryVerify(() => store.models.length > 0, 5000, "the fixture catalogue loads")
+        const popover = createTemporaryObject(popoverComponent, testCase,
+                                              { store: store, ageRefreshMs: ageRefreshMs })
+        popover.show()
+        tryVerify(() => popover.view.shown)
+        compare(findChild(popover.view, "subtitle").text, store.models.length + " models · updated 4m ago")
+        return popover
+    }
+
+    function minutesAfterNoon(minutes) {
+        return new Date(new Date("2026-08-19T12:00:00Z").getTime() + minutes * 60000)
+    }
+
+    // Between fetches the age still moves on: when the popover is shown again, while it stays
+    // on screen, and when the view's own state changes.
+    function test_subtitleAgeMovesOn_data() {
+        return [
+            { tag: "shown again", way: "reopen", ageRefreshMs: 60000 },
+            { tag: "kept on screen", way: "wait", ageRefreshMs: 50 },
+            { tag: "sort changed", way: "sort", ageRefreshMs: 60000 },
+            { tag: "search opened", way: "search", ageRefreshMs: 60000 },
+        ]
+    }
+    function test_subtitleAgeMovesOn(data) {
+        const popover = popoverAtFourMinutes(data.ageRefreshMs)
+        const subtitle = findChild(popover.view, "subtitle")
+        const ending = " models · updated 34m ago"
+        if (data.way === "reopen") {
+            popover.hide()
+            Fixtures.pinClock(minutesAfterNoon(34))
+            popover.show()
+            verify(subtitle.text.endsWith(ending), subtitle.text)
+        } else {
+            Fixtures.pinClock(minutesAfterNoon(34))
+            if (data.way === "sort")
+                mouseClick(findChild(popover.view, "sortButton"))
+            else if (data.way === "search")
+                mouseClick(findChild(popover.view, "searchToggle"))
+            tryVerify(() => subtitle.text.endsWith(ending), 2000, subtitle.text)
+        }
+    }
+
+    // Hidden, the popover does not tick; shown, it catches up at once.
+    function test_subtitleRestsWhileHidden() {
+        const popover = popoverAtFourMinutes(20)
+        const subtitle = findChild(popover.view, "subtitle")
+        popover.hide()
+        Fixtures.pinClock(minutesAfterNoon(75))
+        wait(200)
+        verify(subtitle.text.endsWith(" models · updated 4m ago"), subtitle.text)
+        popover.show()
+        verify(subtitle.text.endsWith(" models · updated 1h ago"), subtitle.text)
     }
 
     function test_subtitleWhileLoading() {
@@ -434,6 +654,106 @@ TestCase {
         const view = makeView(store)
         mouseClick(findChild(view, "refreshButton"))
         compare(store.refreshes, 1)
+    }
+
+    // Wheels the list until it rests at `end` ("end" or "beginning"). The list learns its
+    // length as it builds rows, so it is only there once it has stopped there.
+    function scrollList(view, end) {
+        const list = findChild(view, "modelList")
+        const atEnd = () => end === "end" ? list.atYEnd : list.atYBeginning
+        for (let i = 0; i < 50 && !atEnd(); ++i) {
+            for (let turn = 0; turn < 5; ++turn)
+                mouseWheel(list, list.width / 2, list.height / 2, 0, end === "end" ? -1200 : 1200)
+            tryVerify(() => !list.moving, 5000)
+        }
+        verify(atEnd(), "the list rests at its " + end)
+    }
+
+    // The list drops the row of `id` and builds it again, the way `way` says. The row must not
+    // be the list's current row, which the list keeps whatever happens.
+    function rebuildRow(view, id, way) {
+        const dropped = () => rowFor(view, id) === null
+        if (way === "scroll") {
+            scrollList(view, "end")
+            verify(dropped(), "the row was dropped")
+            scrollList(view, "beginning")
+        } else if (way === "filter") {
+            // A chip whose models leave this one out, then back.
+            const current = view.filter
+            mouseClick(findChild(view, "chip_" + (rowFor(view, id).tier === "fast" ? "Frontier" : "Fast")))
+            compare(view.listModel.indexOf(id), -1)
+            tryVerify(dropped, 2000, "the row was dropped")
+            mouseClick(findChild(view, "chip_" + current))
+        } else {
+            // Round the five sort orders; speed puts this slowest model last.
+            const sort = findChild(view, "sortButton")
+            for (let i = 0; i < 3; ++i)
+                mouseClick(sort)
+            compare(view.sortKey, "speed")
+            compare(view.listModel.indexOf(id), view.listModel.count - 1)
+            tryVerify(dropped, 2000, "the row was dropped")
+            mouseClick(sort)
+            mouseClick(sort)
+            compare(view.sortKey, "intelligence")
+        }
+        tryVerify(() => !dropped(), 2000, "the row is back")
+        return rowFor(view, id)
+    }
+
+    // A row's bar fills once per model and its copy confirmation lasts its time, however
+    // often the list drops the row and builds it again.
+    function test_rowStateOutlivesTheRow_data() {
+        return [
+            { tag: "scrolled to the end and back", way: "scroll" },
+            { tag: "filtered out and back", way: "filter" },
+            { tag: "sorted away and back", way: "sort" },
+        ]
+    }
+    function test_rowStateOutlivesTheRow(data) {
+        // A long confirmation, so that it outlasts the scrolling however slow the machine.
+        const view = makeView(longStore(), { copyConfirmationMs: 60000 })
+        mouseClick(findChild(view, "chip_All"))
+        compare(view.listModel.count, 40)
+        const ids = view.listModel.ids
+        const row = rowFor(view, ids[0])
+        const fill = row.score / view.listModel.maxScore
+        tryCompare(row, "barFill", fill, 3000)
+        mouseClick(row, 8, 12)
+        settle(view)
+        mouseClick(findChild(row, "copyIdChip"))
+        compare(findChild(row, "copyIdChip").title, "✓ Copied")
+        // Another row takes the expansion (and the list's current row).
+        mouseClick(rowFor(view, ids[1]), 8, 12)
+        compare(view.expandedID, ids[1])
+        settle(view)
+
+        const again = rebuildRow(view, ids[0], data.way)
+        verify(again !== row, "a new row")
+        compare(again.barFill, fill)
+        settle(view)
+        mouseClick(again, 8, 12)
+        compare(view.expandedID, ids[0])
+        tryVerify(() => findChild(again, "copyIdChip"), 1000)
+        compare(findChild(again, "copyIdChip").title, "✓ Copied")
+        compare(again.barFill, fill)
+    }
+
+    // A rebuilt row's confirmation ends with the press's own reset, 1.4 s after the press,
+    // not 1.4 s after the row was built again.
+    function test_rebuiltRowKeepsTheConfirmationDeadline() {
+        const view = makeView(fixtureStore(4))
+        const id = view.listModel.ids[0]
+        const row = rowFor(view, id)
+        mouseClick(row, 8, 12)
+        settle(view)
+        mouseClick(findChild(row, "copyIdChip"))
+        const pressed = Date.now()
+        wait(500)
+        const again = rebuildRow(view, id, "filter")
+        verify(again !== row, "a new row")
+        compare(findChild(again, "copyIdChip").title, "✓ Copied")
+        wait(Math.max(0, pressed + 1600 - Date.now()))
+        compare(findChild(again, "copyIdChip").title, "Copy ID")
     }
 
     function test_copyIdConfirmationTiming() {

@@ -159,6 +159,15 @@ TestCase {
         fuzzyCompare(findChild(row, "scoreFill").width, track.width * data.fill, 0.5)
     }
 
+    // A row built again for a model whose bar has filled shows that fill at once, and does
+    // not fill it again.
+    function test_rememberedFillIsShownAsItWas() {
+        const row = makeRow({ score: 80, maxScore: 100, rememberedFill: 0.5 })
+        compare(row.barFill, 0.5)
+        wait(400) // a fill would be under way by now
+        compare(row.barFill, 0.5)
+    }
+
     // The details, expanded at once.
     function details(fields) {
         fields.isExpanded = true
@@ -246,18 +255,21 @@ TestCase {
         compare(asked, data.alert === null ? [["set", Math.max(0.01, data.blended * 0.8)]] : [["remove"]])
     }
 
-    // The copy confirmation ends 1.4 s after the press that started it.
-    function test_copiedResetsAfterItsOwnDelay() {
+    // "Copy ID" puts the id on the clipboard and tells the list, which decides how long the
+    // chip confirms.
+    function test_copyIdChip() {
         const row = details({})
-        const pressed = Date.now()
-        row.copyId()
-        compare(row.copied, true)
+        const chip = findChild(row, "copyIdChip")
+        let told = 0
+        row.idCopied.connect(() => told += 1)
+        mouseClick(chip)
         compare(Desktop.clipboardText(), "maker/model")
-        compare(findChild(row, "copyIdChip").title, "✓ Copied")
-        wait(700)
-        verify(row.copied || Date.now() - pressed >= 1400)
-        tryCompare(row, "copied", false, 2000)
-        verify(Date.now() - pressed >= 1390)
-        compare(findChild(row, "copyIdChip").title, "Copy ID")
+        compare(told, 1)
+        compare(chip.title, "Copy ID")
+        compare(chip.icon, "doc.on.doc")
+        row.copied = true
+        compare(chip.title, "✓ Copied")
+        compare(chip.icon, "")
+        sameColour(chip.tint, Tokens.good)
     }
 }
