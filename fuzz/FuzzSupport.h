@@ -8,9 +8,11 @@
 #include <QDebug>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace fuzz {
 
@@ -50,6 +52,11 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
     } while (false)
 
 namespace fuzz {
+
+// An optional number that is absent or finite.
+inline bool finiteOrAbsent(const std::optional<double>& value) {
+    return !value || std::isfinite(*value);
+}
 
 // A rejected document must say why: the reason is what the user or the log gets to see.
 template <typename Decoded> void checkReason(const Decoded& decoded) {

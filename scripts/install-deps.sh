@@ -24,6 +24,8 @@ packages=(
   jq ccache libbenchmark-dev hyperfine
   # the fast catalogue decoder
   libsimdjson-dev
+  # the API key in the desktop's secret store, and a real Secret Service for its tests
+  qtkeychain-qt6-dev gnome-keyring
   # the Debian package and its checks: cpack's dependency scan (dpkg-shlibdeps, file), the
   # desktop entry and metainfo validators, the man page renderer
   dpkg-dev file desktop-file-utils appstream man-db groff-base

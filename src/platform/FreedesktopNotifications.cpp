@@ -1,11 +1,11 @@
 #include "platform/FreedesktopNotifications.h"
 
+#include "platform/BusNames.h"
 #include "platform/Logging.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace platform {
@@ -25,26 +25,6 @@ QString escapeBodyMarkup(const QString& text) {
     }
     return escaped;
 }
-
-namespace {
-
-// Calls a method of the bus itself; `answered` gets the reply (or the error) unless `context`
-// is gone by then.
-void askBus(const QDBusConnection& bus, const QString& method, const QVariantList& arguments,
-            QObject* context, std::function<void(const QDBusMessage&)> answered) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), method);
-    call.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, answered = std::move(answered)] {
-                         watcher->deleteLater();
-                         answered(watcher->reply());
-                     });
-}
-
-} // namespace
 
 FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, QObject* parent)
     : DesktopNotifications(parent)
@@ -181,26 +161,12 @@ void FreedesktopNotifications::onOwnerChanged(const QString&, const QString& old
 }
 
 void FreedesktopNotifications::queryAuthorization(QObject* context, AuthorizationCallback done) {
-    QObject* owner = context ? context : this;
-    if (!m_bus.isConnected()) {
-        QTimer::singleShot(0, owner, [done = std::move(done)] { done(Authorization::Denied); });
-        return;
-    }
     // A running server, or one the bus starts on the first call: light notification daemons
     // (mako, dunst) are usually started that way and are not running before the first notice.
-    askBus(m_bus, QStringLiteral("NameHasOwner"), {serviceName}, owner,
-           [bus = m_bus, owner, done](const QDBusMessage& reply) {
-               if (reply.arguments().value(0).toBool()) {
-                   done(Authorization::Authorized);
-                   return;
-               }
-               askBus(bus, QStringLiteral("ListActivatableNames"), {}, owner,
-                      [done](const QDBusMessage& names) {
-                          const bool activatable =
-                              names.arguments().value(0).toStringList().contains(serviceName);
-                          done(activatable ? Authorization::Authorized : Authorization::Denied);
-                      });
-           });
+    askWhetherServiceAnswers(m_bus, {serviceName}, context ? context : this,
+                             [done = std::move(done)](bool answers) {
+                                 done(answers ? Authorization::Authorized : Authorization::Denied);
+                             });
 }
 
 } // namespace platform

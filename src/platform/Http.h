@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -36,20 +38,30 @@ struct HttpOptions {
     bool head = false;
     // Bodies beyond this size are abandoned and reported as a transport error.
     qint64 maxBodyBytes = 32 * 1024 * 1024;
+    // Extra request headers, taken to hold credentials (an API key): they are sent only where
+    // mayCarryCredentials() allows, and never follow a redirect to another origin.
+    QList<std::pair<QByteArray, QByteArray>> headers;
 };
+
+// Whether a request to `target` may carry the credentials meant for `origin`: both must have
+// the same scheme, host and port, and the scheme must be https, or plain http to a loopback
+// address (a test server on this machine).
+bool mayCarryCredentials(const QUrl& target, const QUrl& origin);
 
 using HttpCallback = std::function<void(const HttpResult&)>;
 
 // The app's one HTTP client: a thin layer over a QNetworkAccessManager on the main thread.
-// Requests bypass the local cache (always a fresh answer) and carry no extra headers.
-// Redirects to http(s) addresses are followed (never from https down to http); a redirect
-// that is not followed is itself the answer, with its body.
+// Requests bypass the local cache (always a fresh answer) and carry no headers beyond the
+// options' own. Redirects to http(s) addresses are followed (never from https down to http,
+// and with headers only within the same origin); a redirect that is not followed is itself
+// the answer, with its body.
 class HttpClient {
 public:
     explicit HttpClient(QNetworkAccessManager* manager);
 
     // Sends the request; `done` runs once on the main thread, unless `context` is destroyed
-    // first, in which case it never runs.
+    // first, in which case the request is abandoned and `done` never runs. Headers bound for
+    // an address that may not carry them fail at once, without a request.
     void send(const QUrl& url, const HttpOptions& options, QObject* context, HttpCallback done);
 
     // The process-wide client over the shared QNetworkAccessManager.

@@ -146,4 +146,17 @@ std::optional<QJsonValue> parseJson(const QByteArray& bytes, QString& why) {
     return std::nullopt;
 }
 
+std::optional<QJsonObject> parseJsonObject(const QByteArray& bytes, const QString& what,
+                                           QString& why) {
+    QString reason;
+    const std::optional<QJsonValue> root = parseJson(bytes, reason);
+    if (!root)
+        why = QStringLiteral("%1 is %2.").arg(what, reason);
+    else if (!root->isObject())
+        why = QStringLiteral("%1 is not a JSON object.").arg(what);
+    else
+        return root->toObject();
+    return std::nullopt;
+}
+
 } // namespace platform

@@ -78,6 +78,12 @@ inline QString jsonPath(const QString& parent, qsizetype index) {
 // Parses `bytes` as a JSON document; on failure `why` names the offset and the reason.
 std::optional<QJsonValue> parseJson(const QByteArray& bytes, QString& why);
 
+// Parses `bytes` as a document that must be a JSON object. On failure `why` is a sentence
+// about the document called `what`: "The provider list is not valid JSON at offset 0: ...",
+// "The provider list is not a JSON object."
+std::optional<QJsonObject> parseJsonObject(const QByteArray& bytes, const QString& what,
+                                           QString& why);
+
 // Decodes a document that is an array of objects, all or nothing. `decodeOne(object, path,
 // reader)` returns one element, or nothing with the reason left in `reader.error`; `name`
 // starts the paths of the reasons ("alerts[2].threshold: expected a number").

@@ -109,6 +109,115 @@ private slots:
             QCOMPARE(request.method, head ? QByteArray("HEAD") : QByteArray("GET"));
     }
 
+    void mayCarryCredentials_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("allowed");
+        const QString api = QStringLiteral("https://openrouter.ai/api/v1/models");
+        const auto row = [&](const char* name, const char* target, const QString& origin,
+                             bool allowed) {
+            QTest::newRow(name) << QString::fromLatin1(target) << origin << allowed;
+        };
+        row("same host, another path", "https://openrouter.ai/api/v1/key", api, true);
+        row("the default port written out", "https://openrouter.ai:443/api/v1/key", api, true);
+        row("the host in capitals", "https://OpenRouter.AI/api/v1/key", api, true);
+        row("another host", "https://example.org/api/v1/key", api, false);
+        row("a subdomain", "https://api.openrouter.ai/api/v1/key", api, false);
+        row("a look-alike host", "https://openrouter.ai.example.org/api/v1/key", api, false);
+        row("the host with a final dot", "https://openrouter.ai./api/v1/key", api, false);
+        row("another port", "https://openrouter.ai:8443/api/v1/key", api, false);
+        row("down to http", "http://openrouter.ai/api/v1/key", api, false);
+        row("plain http to a remote host", "http://mirror.example.org/key",
+            QStringLiteral("http://mirror.example.org/models"), false);
+        row("plain http to loopback", "http://127.0.0.1:8080/key",
+            QStringLiteral("http://127.0.0.1:8080/models"), true);
+        row("plain http to IPv6 loopback", "http://[::1]:8080/key",
+            QStringLiteral("http://[::1]:8080/models"), true);
+        row("loopback, another port", "http://127.0.0.1:8081/key",
+            QStringLiteral("http://127.0.0.1:8080/models"), false);
+        row("loopback by name", "http://localhost:8080/key",
+            QStringLiteral("http://localhost:8080/models"), false);
+        row("loopback under another name", "http://localhost:8080/key",
+            QStringLiteral("http://127.0.0.1:8080/models"), false);
+        row("a local file", "file:///tmp/key", QStringLiteral("file:///tmp/models"), false);
+        row("no address", "", api, false);
+    }
+
+    // The one rule for where an API key may go: the catalogue's own origin, over HTTPS, or
+    // over plain HTTP only to a loopback address.
+    void mayCarryCredentials() {
+        QFETCH(QString, target);
+        QFETCH(QString, origin);
+        QFETCH(bool, allowed);
+        QCOMPARE(platform::mayCarryCredentials(QUrl(target), QUrl(origin)), allowed);
+    }
+
+    void credentialsOnRedirect_data() {
+        QTest::addColumn<QByteArray>("location"); // <port>: this server's; <other>: another's
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same origin") << QByteArray("/target") << true;
+        QTest::newRow("same origin, whole address")
+            << QByteArray("http://127.0.0.1:<port>/target") << true;
+        QTest::newRow("another port") << QByteArray("http://127.0.0.1:<other>/target") << false;
+        QTest::newRow("another host name") << QByteArray("http://localhost:<port>/target") << false;
+    }
+
+    // A request with a key follows a redirect only within its origin; a redirect elsewhere
+    // is the answer, and the other server never hears of the request, key or not.
+    void credentialsOnRedirect() {
+        QFETCH(QByteArray, location);
+        QFETCH(bool, followed);
+        LoopbackServer server;
+        LoopbackServer other;
+        LoopbackServer::Response moved = LoopbackServer::statusAnswer(302, "moved");
+        moved.headers.emplaceBack("Location",
+                                  location.replace("<port>", QByteArray::number(server.port()))
+                                      .replace("<other>", QByteArray::number(other.port())));
+        server.setResponse("/doc", moved);
+        server.setResponse("/target", 200, "here");
+        other.setResponse("/target", 200, "elsewhere");
+        HttpOptions options;
+        options.headers.emplaceBack("Authorization", "Bearer sk-test");
+        const HttpResult r = fetch(server.url("/doc"), options);
+        QVERIFY2(!r.failed(), qPrintable(r.transportError));
+        QCOMPARE(r.status, followed ? 200 : 302);
+        QCOMPARE(r.body, followed ? QByteArray("here") : QByteArray("moved"));
+        QCOMPARE(other.requests().size(), 0);
+        for (const LoopbackServer::Request& request : server.requests())
+            QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer sk-test"));
+        QCOMPARE(server.requests().size(), followed ? 2 : 1);
+    }
+
+    void credentialsRefusedBeforeSending_data() {
+        QTest::addColumn<QString>("url"); // <port>: the loopback server's
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("why");
+        // A documentation address, never routed: nothing would answer there anyway.
+        QTest::newRow("plain http to a remote host")
+            << QStringLiteral("http://192.0.2.1/doc") << QByteArray("Bearer sk-test")
+            << QStringLiteral("HTTPS only");
+        QTest::newRow("a line break in the value")
+            << QStringLiteral("http://127.0.0.1:<port>/doc") << QByteArray("Bearer a\r\nX-Evil: 1")
+            << QStringLiteral("line break");
+    }
+
+    // Headers that may not go where they are sent fail the request before anything leaves.
+    void credentialsRefusedBeforeSending() {
+        QFETCH(QString, url);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, why);
+        LoopbackServer server;
+        server.setResponse("/doc", 200, "{}");
+        HttpOptions options;
+        options.timeout = std::chrono::milliseconds(500);
+        options.headers.emplaceBack("Authorization", value);
+        const HttpResult r = fetch(
+            QUrl(url.replace(QStringLiteral("<port>"), QString::number(server.port()))), options);
+        QVERIFY(r.failed());
+        QVERIFY2(r.transportError.contains(why), qPrintable(r.transportError));
+        QCOMPARE(server.requests().size(), 0);
+    }
+
     // A server that redirects to itself gets a bounded number of tries; its last redirect is
     // then the answer.
     void endlessRedirectsEndInAnAnswer() {
