@@ -27,6 +27,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QQuickWindow>
 
@@ -191,12 +192,24 @@ QQmlEngine& AppDelegate::engine() {
 
 PopoverWindow& AppDelegate::ensurePopover() {
     if (!m_popover) {
+        QElapsedTimer building;
+        building.start();
         const QVariantMap properties{
             {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_modelStore)},
             {QStringLiteral("siteRoot"), m_setup.endpoints.siteRoot},
         };
-        m_popover = std::make_unique<PopoverWindow>(engine(), properties);
+        QQmlEngine& qml = engine();
+        const qint64 engineMs = building.elapsed();
+        m_popover = std::make_unique<PopoverWindow>(qml, properties);
+        const qint64 windowMs = building.elapsed();
         m_popover->ensureView();
+        qCDebug(lcTray) << "Popover built in" << building.elapsed() << "ms: engine" << engineMs
+                        << "window" << windowMs - engineMs << "view"
+                        << building.elapsed() - windowMs;
+        connect(
+            m_popover.get(), &QQuickWindow::frameSwapped, this,
+            [building] { qCDebug(lcTray) << "First frame after" << building.elapsed() << "ms"; },
+            Qt::SingleShotConnection);
     }
     return *m_popover;
 }
