@@ -76,9 +76,7 @@ CatalogueFetcher::CatalogueFetcher(const platform::Endpoints& endpoints, QSettin
                               &ModelStore::lastFetchChanged, &ModelStore::lastErrorChanged})
         connect(&catalogue, change, this, announceSoon);
 
-    auto* connectivity = new platform::ConnectivityWatch(
-        QDBusConnection::systemBus(), platform::ConnectivityWatch::Source::SystemReachability,
-        this);
+    auto* connectivity = new platform::ConnectivityWatch(QDBusConnection::systemBus(), this);
     connect(connectivity, &platform::ConnectivityWatch::networkReachable, this, [this, fetch] {
         if (m_stores.catalogue().freshness() != Freshness::Live)
             fetch();
