@@ -86,8 +86,10 @@ CatalogueFetcher::CatalogueFetcher(const platform::Endpoints& endpoints, QSettin
 }
 
 void CatalogueFetcher::start() {
-    m_stores.loadCache();
-    m_announce.start();
+    // Without a cache the first line waits for the first fetch, rather than flashing the
+    // no-data label for the moment the fetch takes.
+    if (m_stores.loadCache())
+        m_announce.start();
     if (!m_stores.recentCache())
         m_stores.fetch({});
     m_refreshTimer.start();

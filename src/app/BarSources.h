@@ -52,7 +52,7 @@ public:
     CatalogueFetcher(const platform::Endpoints& endpoints, QSettings& settings,
                      const QString& cachePath, QObject* parent = nullptr);
 
-    // Tells the state on show and starts fetching.
+    // Tells the cached state, if any, and starts fetching.
     void start();
 
 private:
