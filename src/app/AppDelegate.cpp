@@ -68,10 +68,7 @@ public:
         m_announce.setInterval(0);
         connect(&m_announce, &QTimer::timeout, this, &ShellState::announceChanges);
         const auto announceSoon = [this] { m_announce.start(); };
-        ModelStore& store = delegate.modelStore();
-        for (const auto changed : {&ModelStore::modelsChanged, &ModelStore::freshnessChanged,
-                                   &ModelStore::lastFetchChanged, &ModelStore::lastErrorChanged})
-            connect(&store, changed, this, announceSoon);
+        barbus::whenBarDataChanges(delegate.modelStore(), this, announceSoon);
         connect(&Prefs::shared(), &Prefs::titleStyleChanged, this, announceSoon);
         connect(&Pins::shared(), &Pins::idsChanged, this, announceSoon);
         // A refresh started from the popover shows in the label at the next tick.

@@ -71,10 +71,7 @@ CatalogueFetcher::CatalogueFetcher(const platform::Endpoints& endpoints, QSettin
 
     ModelStore& catalogue = m_stores.catalogue();
     connect(&catalogue, &ModelStore::fetchFinished, this, &CatalogueFetcher::fetchFinished);
-    const auto announceSoon = [this] { m_announce.start(); };
-    for (const auto change : {&ModelStore::modelsChanged, &ModelStore::freshnessChanged,
-                              &ModelStore::lastFetchChanged, &ModelStore::lastErrorChanged})
-        connect(&catalogue, change, this, announceSoon);
+    barbus::whenBarDataChanges(catalogue, this, [this] { m_announce.start(); });
 
     auto* connectivity = new platform::ConnectivityWatch(QDBusConnection::systemBus(), this);
     connect(connectivity, &platform::ConnectivityWatch::networkReachable, this, [this, fetch] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BarFormats.h"
+#include "catalogue/ModelStore.h"
 
 #include <QDBusArgument>
 #include <QMetaType>
@@ -23,6 +24,16 @@ namespace app::barbus {
 
 inline const QString shellPath = QStringLiteral("/app/pricelark/Pricelark/Shell");
 inline const QString shellInterface = QStringLiteral("app.pricelark.Pricelark.Shell");
+
+// Calls `then` (through `context`) whenever what `store` tells a bar may have changed: its
+// lists, its freshness, its last fetch or its last error. A fetch changes them one after the
+// other, so callers gather the calls before they announce anything.
+template <typename Then>
+void whenBarDataChanges(ModelStore& store, const QObject* context, Then then) {
+    for (const auto changed : {&ModelStore::modelsChanged, &ModelStore::freshnessChanged,
+                               &ModelStore::lastFetchChanged, &ModelStore::lastErrorChanged})
+        QObject::connect(&store, changed, context, then);
+}
 
 // Makes BarRow and its list known to QtDBus; call before either crosses the bus.
 void registerTypes();
