@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AboutDialog.h"
+#include "app/BarStateBus.h"
 #include "app/ContextMenu.h"
 #include "app/PopoverWindow.h"
 #include "app/PreferencesWindow.h"
@@ -27,6 +28,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QQuickWindow>
@@ -37,7 +39,8 @@ namespace {
 
 // Read-only state of the shell's windows on the session bus, next to the application object,
 // for scripts and the end-to-end tests: whatever a person would see on screen. Reading it
-// builds nothing: a window that was never opened is simply not visible.
+// builds nothing: a window that was never opened is simply not visible. It also carries what
+// status bars show (BarStateBus.h) and announces each change of that.
 class ShellState : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.pricelark.Pricelark.Shell")
@@ -49,13 +52,31 @@ class ShellState : public QObject {
     Q_PROPERTY(QString Label READ label)
     // "live", "stale" or "offline": how current the data behind the label is.
     Q_PROPERTY(QString Freshness READ freshness)
+    Q_PROPERTY(QString Price READ price)
+    Q_PROPERTY(QString FetchedAt READ fetchedAt)
+    Q_PROPERTY(QString LastError READ lastError)
+    Q_PROPERTY(QList<app::BarRow> TopModels READ topModels)
 
 public:
-    static QString path() { return QStringLiteral("/app/pricelark/Pricelark/Shell"); }
+    static QString path() { return barbus::shellPath; }
 
     explicit ShellState(AppDelegate& delegate)
         : QObject(&delegate)
-        , m_delegate(delegate) {}
+        , m_delegate(delegate) {
+        // A fetch changes the lists, the freshness and the label one after the other: the
+        // change is announced once, when the event loop is back and all of it is in.
+        m_announce.setSingleShot(true);
+        m_announce.setInterval(0);
+        connect(&m_announce, &QTimer::timeout, this, &ShellState::announceChanges);
+        const auto announceSoon = [this] { m_announce.start(); };
+        barbus::whenBarDataChanges(delegate.modelStore(), this, announceSoon);
+        connect(&Prefs::shared(), &Prefs::titleStyleChanged, this, announceSoon);
+        connect(&Pins::shared(), &Pins::idsChanged, this, announceSoon);
+        // A refresh started from the popover shows in the label at the next tick.
+        connect(&delegate.labelTimer(), &QTimer::timeout, this, announceSoon);
+        // Announced once from the start too, for a watcher that asked before this was there.
+        announceSoon();
+    }
 
     bool popoverVisible() const {
         return m_delegate.popover() && m_delegate.popover()->isVisible();
@@ -70,9 +91,35 @@ public:
         return m_delegate.statusItem() ? m_delegate.statusItem()->label() : QString();
     }
     QString freshness() const { return m_delegate.modelStore().freshnessText(); }
+    QString price() const { return barState().price; }
+    QString fetchedAt() const { return barbus::timeText(m_delegate.modelStore().lastFetch()); }
+    QString lastError() const { return m_delegate.modelStore().lastErrorText(); }
+    QList<BarRow> topModels() const { return barState().top; }
 
 private:
+    BarState barState() const {
+        const ModelStore& store = m_delegate.modelStore();
+        return app::barState(label(), store.models(), store.freshness(), store.lastFetch(),
+                             store.lastErrorText());
+    }
+
+    void announceChanges() {
+        const BarState now = barState();
+        const QVariantMap changed =
+            m_announced ? barbus::changedProperties(*m_announced, now) : barbus::properties(now);
+        m_announced = now;
+        if (changed.isEmpty())
+            return;
+        QDBusMessage signal =
+            QDBusMessage::createSignal(path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("PropertiesChanged"));
+        signal << barbus::shellInterface << changed << QStringList();
+        QDBusConnection::sessionBus().send(signal);
+    }
+
     AppDelegate& m_delegate;
+    QTimer m_announce;
+    std::optional<BarState> m_announced;
 };
 
 // Where a click on the status item happened. Hosts report positions in their own ways (MATE's
@@ -335,6 +382,7 @@ void AppDelegate::exportShellState() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    barbus::registerTypes();
     auto* state = new ShellState(*this);
     if (!bus.registerObject(ShellState::path(), state, QDBusConnection::ExportAllProperties))
         qCInfo(lcTray) << "Shell state not exported:" << bus.lastError().message();

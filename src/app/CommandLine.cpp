@@ -21,7 +21,36 @@ QString helpText(const QCommandLineParser& parser) {
                                      QStringLiteral("pricelark"));
 }
 
+const QList<std::pair<OutputFormat, QString>>& formatNames() {
+    static const QList<std::pair<OutputFormat, QString>> names{
+        {OutputFormat::Text, QStringLiteral("text")},
+        {OutputFormat::Json, QStringLiteral("json")},
+        {OutputFormat::Waybar, QStringLiteral("waybar")},
+        {OutputFormat::I3blocks, QStringLiteral("i3blocks")},
+        {OutputFormat::Polybar, QStringLiteral("polybar")},
+    };
+    return names;
+}
+
 } // namespace
+
+QString outputFormatName(OutputFormat format) {
+    for (const auto& [value, name] : formatNames())
+        if (value == format)
+            return name;
+    return {};
+}
+
+std::optional<OutputFormat> outputFormatNamed(const QString& name) {
+    for (const auto& [value, known] : formatNames())
+        if (known == name)
+            return value;
+    return std::nullopt;
+}
+
+bool isBarFormat(OutputFormat format) {
+    return format != OutputFormat::Text && format != OutputFormat::Json;
+}
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -33,9 +62,19 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                                      QStringLiteral("Show the version and exit."));
     const QCommandLineOption print(
         QStringLiteral("print"),
-        QStringLiteral("Print the panel label and the curated model list, then exit."));
+        QStringLiteral("Print the panel label and the curated model list, then exit (see "
+                       "--format and --watch)."));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("With --print: print as <format>: text (the default), json, or a status "
+                       "bar's: waybar, i3blocks, polybar."),
+        QStringLiteral("format"));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("With --print: print one JSON object instead."));
+                                  QStringLiteral("With --print: the same as --format json."));
+    const QCommandLineOption watch(
+        QStringLiteral("watch"),
+        QStringLiteral("With --print: keep running, and print a line whenever the label or its "
+                       "freshness changes."));
     const QCommandLineOption catalogueUrl(QStringLiteral("catalogue-url"),
                                           QStringLiteral("Read the model catalogue from <url>."),
                                           QStringLiteral("url"));
@@ -45,7 +84,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption siteRoot(QStringLiteral("site-root"),
                                       QStringLiteral("Open model pages under <url>."),
                                       QStringLiteral("url"));
-    parser.addOptions({help, version, print, json, catalogueUrl, configUrl, siteRoot});
+    parser.addOptions(
+        {help, version, print, format, json, watch, catalogueUrl, configUrl, siteRoot});
 
     ParsedCommandLine result;
     const auto usage = [&](const QString& why) {
@@ -72,9 +112,23 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
 
     Options& o = result.options;
     o.print = parser.isSet(print);
-    o.json = parser.isSet(json);
-    if (o.json && !o.print)
-        return usage(QStringLiteral("--json goes with --print."));
+    for (const QCommandLineOption* printOnly : {&format, &json, &watch}) {
+        if (parser.isSet(*printOnly) && !o.print)
+            return usage(QStringLiteral("--%1 goes with --print.").arg(printOnly->names().first()));
+    }
+    if (parser.isSet(format)) {
+        const auto named = outputFormatNamed(parser.value(format));
+        if (!named)
+            return usage(QStringLiteral("Unknown format: %1").arg(parser.value(format)));
+        o.format = *named;
+    }
+    if (parser.isSet(json)) {
+        if (parser.isSet(format) && o.format != OutputFormat::Json)
+            return usage(QStringLiteral("--json is --format json, not --format %1.")
+                             .arg(parser.value(format)));
+        o.format = OutputFormat::Json;
+    }
+    o.watch = parser.isSet(watch);
     if (parser.isSet(catalogueUrl) && !parseUrl(parser.value(catalogueUrl), o.endpoints.catalogue))
         return usage(QStringLiteral("Not an address: %1").arg(parser.value(catalogueUrl)));
     if (parser.isSet(configUrl) && !parseUrl(parser.value(configUrl), o.endpoints.config))

@@ -5,11 +5,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace app {
+
+// What the print mode writes: its own text or JSON, or a status bar's protocol.
+enum class OutputFormat { Text, Json, Waybar, I3blocks, Polybar };
+
+// "text", "json", "waybar", "i3blocks", "polybar".
+QString outputFormatName(OutputFormat format);
+std::optional<OutputFormat> outputFormatNamed(const QString& name);
+// Whether `format` is a status bar's: those always exit 0, since bars hide a failing module.
+bool isBarFormat(OutputFormat format);
 
 struct Options {
     bool print = false;
-    bool json = false;
+    OutputFormat format = OutputFormat::Text;
+    bool watch = false; // keep printing a line whenever what the bar shows changes
     platform::Endpoints endpoints;
 };
 

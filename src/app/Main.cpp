@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/PrintMode.h"
 #include "app/TrayApp.h"
+#include "app/WatchMode.h"
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
@@ -21,10 +22,12 @@ void write(FILE* stream, const QByteArray& bytes) {
 
 int runPrint(int argc, char** argv, const Options& options) {
     QCoreApplication application(argc, argv);
-    // Scripts read stdout and one clear line on stderr; the stores' own log lines stay quiet,
-    // and so do Qt's (a settings file holding a value of a type Qt cannot load makes it warn).
-    // QT_LOGGING_RULES still turns them back on.
+    // Scripts and bars read stdout and one clear line on stderr; the stores' own log lines stay
+    // quiet, and so do Qt's (a settings file holding a value of a type Qt cannot load makes it
+    // warn). QT_LOGGING_RULES still turns them back on.
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    if (options.watch)
+        return runWatchMode(options, platform::appSettings());
     const PrintResult result = runPrintMode(options, platform::appSettings());
     write(stdout, result.out);
     write(stderr, result.err);

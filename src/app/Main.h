@@ -2,7 +2,7 @@
 
 namespace app {
 
-// Parses the command line and runs the one-shot print mode or the tray app.
+// Parses the command line and runs the print mode (once, or watching) or the tray app.
 int main(int argc, char** argv);
 
 } // namespace app

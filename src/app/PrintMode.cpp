@@ -1,13 +1,8 @@
 #include "app/PrintMode.h"
 
-#include "app/StatusLabel.h"
-#include "catalogue/CatalogueCache.h"
-#include "catalogue/ModelStore.h"
-#include "config/ConfigStore.h"
+#include "app/BarFormats.h"
+#include "app/ReadOnlyStores.h"
 #include "platform/Format.h"
-#include "platform/Http.h"
-#include "tracking/Pins.h"
-#include "tracking/Prefs.h"
 #include "ui/PriceText.h"
 #include "ui/ViewText.h"
 
@@ -16,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 
 namespace app {
 
@@ -91,44 +85,40 @@ QByteArray printAsText(const PrintData& data) {
 }
 
 PrintResult runPrintMode(const Options& options, QSettings& settings, const QString& cachePath) {
-    platform::HttpClient& http = platform::HttpClient::shared();
-    ConfigStore config(settings, http, options.endpoints.config, platform::systemClock(),
-                       ConfigStore::Persistence::ReadOnly);
-    ModelStore store(http, options.endpoints.catalogue,
-                     [&config] { return config.config().curatedModels; });
-    store.setCache(CatalogueCache(cachePath), ModelStore::CacheUse::ReadOnly);
-    Prefs prefs(settings);
-    store.setRefreshInterval(std::chrono::minutes(prefs.refreshIntervalMin()));
-
-    QEventLoop loop;
-    config.refresh([&] { store.refresh([&] { loop.quit(); }); });
-    loop.exec();
-    // The replies asked to be deleted from inside this loop; no outer loop will get to it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ReadOnlyStores stores(options.endpoints, settings, cachePath);
+    ModelStore& catalogue = stores.catalogue();
+    if (!(stores.loadCache() && stores.recentCache())) {
+        QEventLoop loop;
+        stores.fetch([&] { loop.quit(); });
+        loop.exec();
+        // The replies asked to be deleted from inside this loop; no outer loop will get to it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     PrintResult result;
-    const QString failure = store.lastErrorText();
+    const QString failure = catalogue.lastErrorText();
+    const PrintData data{stores.label(),        catalogue.models(),    catalogue.newModels(),
+                         catalogue.freshness(), catalogue.lastFetch(), failure};
+    if (isBarFormat(options.format)) {
+        // The bar shows how current the data is; a bar keeps what a command writes to stderr
+        // in its log, or nowhere.
+        result.out = barOutput(options.format, stores.barState());
+        return result;
+    }
     if (!failure.isEmpty()) {
         const QString why = QStringLiteral("cannot load the catalogue from %1: %2")
                                 .arg(options.endpoints.catalogue.toDisplayString(), failure);
-        if (!store.loadCache()) {
+        if (data.freshness == Freshness::Offline) {
             result.exitCode = 1;
             result.err = (QStringLiteral("pricelark: ") + why + QLatin1Char('\n')).toUtf8();
             return result;
         }
         result.err = QStringLiteral("pricelark: showing the catalogue fetched %1 (%2); %3\n")
-                         .arg(ui::fetchAge(store.lastFetch(), QDateTime::currentDateTimeUtc()),
-                              store.lastFetch().toUTC().toString(Qt::ISODate), why)
+                         .arg(ui::fetchAge(data.fetchedAt, QDateTime::currentDateTimeUtc()),
+                              data.fetchedAt.toUTC().toString(Qt::ISODate), why)
                          .toUtf8();
     }
-    Pins pins(settings);
-    PrintData data{statusLabel(prefs.titleStyle(), pins.ids(), store.models()),
-                   store.models(),
-                   store.newModels(),
-                   store.freshness(),
-                   store.lastFetch(),
-                   failure};
-    result.out = options.json ? printAsJson(data) : printAsText(data);
+    result.out = options.format == OutputFormat::Json ? printAsJson(data) : printAsText(data);
     return result;
 }
 

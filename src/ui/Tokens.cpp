@@ -60,6 +60,11 @@ Tokens& Tokens::shared() {
     return tokens;
 }
 
+const Tokens& Tokens::darkPalette() {
+    static const Tokens tokens(true);
+    return tokens;
+}
+
 Tokens& Tokens::desktop() {
     static Tokens tokens(desktopIsDark());
     // The application palette changes when the desktop switches between light and dark, and

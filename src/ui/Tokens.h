@@ -50,6 +50,9 @@ public:
     // The palette of the desktop's appearance: dark when the application palette's window
     // colour is dark.
     static Tokens& desktop();
+    // The dark palette, whatever theme the popover uses: for text drawn on someone else's dark
+    // surface, such as a status bar.
+    static const Tokens& darkPalette();
     static Tokens* qmlAttachedProperties(QObject* attachee);
 
     bool dark() const { return m_dark; }

@@ -485,7 +485,13 @@ private slots:
         };
         const QDBusMessage all = call(QStringLiteral("GetAll"), {interface});
         QCOMPARE(all.type(), QDBusMessage::ReplyMessage);
-        const QVariantMap properties = qdbus_cast<QVariantMap>(all.arguments().value(0));
+        QVariantMap properties = qdbus_cast<QVariantMap>(all.arguments().value(0));
+        // What status bars show beside the label: when it was fetched, and the top models.
+        QVERIFY(QDateTime::fromString(properties.take(QStringLiteral("FetchedAt")).toString(),
+                                      Qt::ISODateWithMs)
+                    .isValid());
+        const auto topModels = properties.take(QStringLiteral("TopModels")).value<QDBusArgument>();
+        QCOMPARE(topModels.currentSignature(), QStringLiteral("a(sss)"));
         const QVariantMap expected{
             {QStringLiteral("PopoverVisible"), false},
             {QStringLiteral("PopoverWidth"), 0},
@@ -494,6 +500,8 @@ private slots:
             {QStringLiteral("AboutVisible"), false},
             {QStringLiteral("Label"), QStringLiteral("✦ GPT-5 $3")},
             {QStringLiteral("Freshness"), QStringLiteral("live")},
+            {QStringLiteral("Price"), QStringLiteral("$3")},
+            {QStringLiteral("LastError"), QString()},
         };
         QCOMPARE(properties, expected);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+using app::OutputFormat;
 using app::ParsedCommandLine;
 
 class TestCommandLine : public QObject {
@@ -12,43 +13,77 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<bool>("print");
-        QTest::addColumn<bool>("json");
+        QTest::addColumn<OutputFormat>("format");
+        QTest::addColumn<bool>("watch");
         const int run = int(ParsedCommandLine::Outcome::Run);
         const int ok = int(ParsedCommandLine::Outcome::ExitOk);
         const int usage = int(ParsedCommandLine::Outcome::ExitUsage);
-        QTest::newRow("tray") << QStringList() << run << false << false;
-        QTest::newRow("print") << QStringList{QStringLiteral("--print")} << run << true << false;
+        const auto args = [](const char* line) {
+            return QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        };
+        const OutputFormat text = OutputFormat::Text;
+        QTest::newRow("tray") << args("") << run << false << text << false;
+        QTest::newRow("print") << args("--print") << run << true << text << false;
         QTest::newRow("print json")
-            << QStringList{QStringLiteral("--print"), QStringLiteral("--json")} << run << true
-            << true;
-        QTest::newRow("json alone")
-            << QStringList{QStringLiteral("--json")} << usage << false << true;
-        QTest::newRow("unknown option")
-            << QStringList{QStringLiteral("--frobnicate")} << usage << false << false;
-        QTest::newRow("stray argument")
-            << QStringList{QStringLiteral("extra")} << usage << false << false;
+            << args("--print --json") << run << true << OutputFormat::Json << false;
+        QTest::newRow("json format")
+            << args("--print --format json") << run << true << OutputFormat::Json << false;
+        QTest::newRow("json both ways")
+            << args("--print --json --format json") << run << true << OutputFormat::Json << false;
+        QTest::newRow("waybar") << args("--print --format waybar") << run << true
+                                << OutputFormat::Waybar << false;
+        QTest::newRow("i3blocks, watching") << args("--print --watch --format i3blocks") << run
+                                            << true << OutputFormat::I3blocks << true;
+        QTest::newRow("polybar, watching") << args("--format=polybar --print --watch") << run
+                                           << true << OutputFormat::Polybar << true;
+        QTest::newRow("text, watching") << args("--print --watch") << run << true << text << true;
+        QTest::newRow("json alone") << args("--json") << usage << false << text << false;
+        QTest::newRow("format alone") << args("--format waybar") << usage << false << text << false;
+        QTest::newRow("watch alone") << args("--watch") << usage << false << text << false;
+        QTest::newRow("unknown format")
+            << args("--print --format lemonbar") << usage << false << text << false;
+        QTest::newRow("format without a name")
+            << args("--print --format") << usage << false << text << false;
+        QTest::newRow("json and another format")
+            << args("--print --json --format polybar") << usage << false << text << false;
+        QTest::newRow("unknown option") << args("--frobnicate") << usage << false << text << false;
+        QTest::newRow("stray argument") << args("extra") << usage << false << text << false;
         QTest::newRow("missing value")
-            << QStringList{QStringLiteral("--catalogue-url")} << usage << false << false;
-        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << ok << false << false;
-        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << ok << false
-                                 << false;
+            << args("--catalogue-url") << usage << false << text << false;
+        QTest::newRow("help") << args("--help") << ok << false << text << false;
+        QTest::newRow("version") << args("--version") << ok << false << text << false;
     }
 
     void parse() {
         QFETCH(QStringList, args);
         QFETCH(int, outcome);
         QFETCH(bool, print);
-        QFETCH(bool, json);
+        QFETCH(OutputFormat, format);
+        QFETCH(bool, watch);
         args.prepend(QStringLiteral("pricelark"));
         const ParsedCommandLine parsed = app::parseCommandLine(args);
         QCOMPARE(int(parsed.outcome), outcome);
         if (parsed.outcome == ParsedCommandLine::Outcome::Run) {
             QCOMPARE(parsed.options.print, print);
-            QCOMPARE(parsed.options.json, json);
+            QCOMPARE(parsed.options.format, format);
+            QCOMPARE(parsed.options.watch, watch);
         } else {
             QVERIFY(!parsed.message.isEmpty());
             QVERIFY(!parsed.message.contains(QLatin1String("<executable_name>")));
         }
+    }
+
+    // Every format has a name that reads back as itself, and only the bars' formats are bars'.
+    void formatNames() {
+        QStringList names;
+        for (const OutputFormat format :
+             {OutputFormat::Text, OutputFormat::Json, OutputFormat::Waybar, OutputFormat::I3blocks,
+              OutputFormat::Polybar}) {
+            names << app::outputFormatName(format);
+            QCOMPARE(app::outputFormatNamed(names.last()), format);
+            QCOMPARE(app::isBarFormat(format), names.size() > 2);
+        }
+        QCOMPARE(names.join(QLatin1Char(' ')), QStringLiteral("text json waybar i3blocks polybar"));
     }
 
     void addresses() {

@@ -187,6 +187,99 @@ private slots:
         QCOMPARE(CatalogueCache(cachePath).load()->fetchedAt, fetchedAt);
     }
 
+    // Bars that run --print every few seconds: a catalogue in the cache fetched under a minute
+    // ago from a network address answers at once, without a single request; an older one, one
+    // from ahead of the clock, or a catalogue in a local file is fetched (read) as usual.
+    void recentCacheAnswersWithoutAFetch_data() {
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("localFile");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("requests"); // the configuration's and the catalogue's
+        QTest::newRow("20 s old") << 20 << false << "✦ GPT-5 $3" << 0;
+        QTest::newRow("45 s old") << 45 << false << "✦ GPT-5 $3" << 0;
+        QTest::newRow("2 min old") << 120 << false << "✦ GPT-5 $6" << 2;
+        QTest::newRow("ahead of the clock") << -300 << false << "✦ GPT-5 $6" << 2;
+        QTest::newRow("20 s old, catalogue in a file") << 20 << true << "✦ GPT-5 $6" << 1;
+    }
+
+    void recentCacheAnswersWithoutAFetch() {
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, localFile);
+        QFETCH(QString, label);
+        QFETCH(int, requests);
+        const QByteArray served =
+            CatalogueBuilder()
+                .add(QStringLiteral("openai/gpt-5"), QStringLiteral("OpenAI: GPT-5"), 1.7e9,
+                     QStringLiteral("0.000005"), QStringLiteral("0.00001"))
+                .json();
+        m_server.setResponse("/api/v1/models", 200, served);
+        m_server.setResponse("/config.json", 404, "{}");
+        const QString file = m_home.filePath(QStringLiteral("models.json"));
+        testenv::writeFile(file, served);
+        const QDateTime fetchedAt = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
+        QVERIFY(CatalogueCache(m_home.filePath(QStringLiteral(".cache/Pricelark/catalogue.json")))
+                    .store(testenv::fixture(QStringLiteral("2026-08-19.json")), fetchedAt));
+        const int before = int(m_server.requests().size());
+
+        const Run r = run(
+            {QStringLiteral("--print"), QStringLiteral("--json"), QStringLiteral("--catalogue-url"),
+             localFile ? file : m_server.url("/api/v1/models").toString(),
+             QStringLiteral("--config-url"), m_server.url("/config.json").toString()});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        const QJsonObject root = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(root.value(QStringLiteral("label")).toString(), label);
+        QCOMPARE(root.value(QStringLiteral("fresh")).toString(), QStringLiteral("live"));
+        QCOMPARE(int(m_server.requests().size()) - before, requests);
+    }
+
+    // A bar hides a module whose command fails, so the bar formats always succeed, quietly:
+    // without data they say so, with the cache alone they mark it stale.
+    void barFormatsAlwaysSucceed_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<QByteArray>("expected"); // the output, or how it begins
+        QTest::addColumn<int>("lines");
+        QTest::newRow("waybar, no data")
+            << "waybar" << false
+            << QByteArray("{\"alt\":\"offline\",\"class\":\"offline\",\"text\":\"✦ —\","
+                          "\"tooltip\":\"The model catalogue cannot be reached\\n")
+            << 1;
+        QTest::newRow("i3blocks, no data")
+            << "i3blocks" << false << QByteArray("✦ —\n—\n#6b7791\n") << 3;
+        QTest::newRow("polybar, no data")
+            << "polybar" << false << QByteArray("%{F#6b7791}✦ —%{F-}\n") << 1;
+        QTest::newRow("waybar, stale")
+            << "waybar" << true
+            << QByteArray("{\"alt\":\"stale\",\"class\":\"stale\",\"text\":\"✦ GPT-5 $3\","
+                          "\"tooltip\":\"<tt>GPT-5 ")
+            << 1;
+        QTest::newRow("i3blocks, stale")
+            << "i3blocks" << true << QByteArray("✦ GPT-5 $3\n$3\n#ffb02e\n") << 3;
+        QTest::newRow("polybar, stale")
+            << "polybar" << true << QByteArray("%{F#ffb02e}✦ GPT-5 $3%{F-}\n") << 1;
+    }
+
+    void barFormatsAlwaysSucceed() {
+        QFETCH(QString, format);
+        QFETCH(bool, cached);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, lines);
+        if (cached)
+            QVERIFY(
+                CatalogueCache(m_home.filePath(QStringLiteral(".cache/Pricelark/catalogue.json")))
+                    .store(testenv::fixture(QStringLiteral("2026-08-19.json")),
+                           QDateTime::currentDateTimeUtc().addSecs(-3 * 3600)));
+        const Run r = run({QStringLiteral("--print"), QStringLiteral("--format"), format,
+                           QStringLiteral("--catalogue-url"),
+                           QStringLiteral("http://127.0.0.1:1/api/v1/models"),
+                           QStringLiteral("--config-url"), deadConfig()});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        QVERIFY2(r.out.startsWith(expected), r.out.constData());
+        QCOMPARE(r.out.count('\n'), lines);
+    }
+
     void liveFetchIsMarkedLive() {
         m_server.setResponse("/api/v1/models", 200,
                              testenv::fixture(QStringLiteral("2026-08-19.json")));
