@@ -21,6 +21,7 @@
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
 #include "tracking/PriceHistory.h"
+#include "tracking/UserModels.h"
 #include "ui/Tokens.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     m_modelStore.setCache(
         CatalogueCache(orDefault(m_setup.cataloguePath, platform::catalogueCachePath())),
         ModelStore::CacheUse::ReadWrite);
+    connectUserList(m_modelStore, UserModels::shared());
     connect(&m_modelStore, &ModelStore::fetchFinished, this, &AppDelegate::fetchFinished);
     // How current the data is shows in the item's tool tip.
     connect(&m_modelStore, &ModelStore::freshnessChanged, this, &AppDelegate::updateStatusLabel);

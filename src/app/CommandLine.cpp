@@ -36,6 +36,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("Print the panel label and the curated model list, then exit."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("With --print: print one JSON object instead."));
+    const QCommandLineOption search(
+        QStringLiteral("search"),
+        QStringLiteral("With --print: print the models whose name, id or provider contains "
+                       "<text>, the listed ones first, then those of the whole catalogue."),
+        QStringLiteral("text"));
     const QCommandLineOption catalogueUrl(QStringLiteral("catalogue-url"),
                                           QStringLiteral("Read the model catalogue from <url>."),
                                           QStringLiteral("url"));
@@ -45,7 +50,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption siteRoot(QStringLiteral("site-root"),
                                       QStringLiteral("Open model pages under <url>."),
                                       QStringLiteral("url"));
-    parser.addOptions({help, version, print, json, catalogueUrl, configUrl, siteRoot});
+    parser.addOptions({help, version, print, json, search, catalogueUrl, configUrl, siteRoot});
 
     ParsedCommandLine result;
     const auto usage = [&](const QString& why) {
@@ -75,6 +80,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     o.json = parser.isSet(json);
     if (o.json && !o.print)
         return usage(QStringLiteral("--json goes with --print."));
+    if (parser.isSet(search)) {
+        if (!o.print)
+            return usage(QStringLiteral("--search goes with --print."));
+        o.search = parser.value(search);
+        if (o.search.trimmed().isEmpty())
+            return usage(QStringLiteral("--search needs a text to look for."));
+    }
     if (parser.isSet(catalogueUrl) && !parseUrl(parser.value(catalogueUrl), o.endpoints.catalogue))
         return usage(QStringLiteral("Not an address: %1").arg(parser.value(catalogueUrl)));
     if (parser.isSet(configUrl) && !parseUrl(parser.value(configUrl), o.endpoints.config))

@@ -10,6 +10,7 @@ namespace app {
 struct Options {
     bool print = false;
     bool json = false;
+    QString search; // with print: the models matching it, the catalogue's too; empty: none
     platform::Endpoints endpoints;
 };
 

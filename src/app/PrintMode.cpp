@@ -1,6 +1,7 @@
 #include "app/PrintMode.h"
 
 #include "app/StatusLabel.h"
+#include "app/TrackingWiring.h"
 #include "catalogue/CatalogueCache.h"
 #include "catalogue/ModelStore.h"
 #include "config/ConfigStore.h"
@@ -8,6 +9,8 @@
 #include "platform/Http.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
+#include "tracking/UserModels.h"
+#include "ui/CatalogueSearch.h"
 #include "ui/PriceText.h"
 #include "ui/ViewText.h"
 
@@ -27,6 +30,37 @@ QJsonArray toJsonArray(const QList<AIModel>& models) {
     for (const AIModel& m : models)
         array.append(modelToJson(m));
     return array;
+}
+
+// The models of a search, each saying whether it is one of the list's.
+QJsonArray searchedToJson(const PrintData& data) {
+    QJsonArray array;
+    for (const QList<AIModel>* part : {&data.models, &data.catalogueMatches}) {
+        for (const AIModel& m : *part) {
+            QJsonObject object = modelToJson(m);
+            object.insert(QStringLiteral("curated"), part == &data.models);
+            array.append(object);
+        }
+    }
+    return array;
+}
+
+// The popover's search over the whole list (no filter, in list order), then the catalogue.
+void applySearch(PrintData& data, const ModelStore::Catalogue& catalogue, const QString& text) {
+    const QString query = ui::searchQuery(text);
+    QList<AIModel> listed;
+    QSet<QString> listedIds;
+    for (const AIModel& m : std::as_const(data.models)) {
+        listedIds.insert(m.id);
+        if (ui::matchesSearch(m, query))
+            listed.append(m);
+    }
+    for (const AIModel* m :
+         ui::catalogueSection(ui::CatalogueIndex(catalogue), query, ui::SortKey::score, listedIds))
+        data.catalogueMatches.append(*m);
+    data.models = std::move(listed);
+    data.newModels.clear();
+    data.searched = true;
 }
 
 // The row's price column as text: the large price, then input / output aligned on the slash,
@@ -56,11 +90,12 @@ QString contextText(const std::optional<qint64>& context) {
 QByteArray printAsJson(const PrintData& data) {
     QJsonObject root{
         {QStringLiteral("label"), data.label},
-        {QStringLiteral("models"), toJsonArray(data.models)},
-        {QStringLiteral("newModels"), toJsonArray(data.newModels)},
+        {QStringLiteral("models"), data.searched ? searchedToJson(data) : toJsonArray(data.models)},
         {QStringLiteral("fresh"), freshnessName(data.freshness)},
         {QStringLiteral("fetchedAt"), data.fetchedAt.toUTC().toString(Qt::ISODate)},
     };
+    if (!data.searched)
+        root.insert(QStringLiteral("newModels"), toJsonArray(data.newModels));
     if (!data.error.isEmpty())
         root.insert(QStringLiteral("error"), data.error);
     return QJsonDocument(root).toJson(QJsonDocument::Compact) + '\n';
@@ -87,6 +122,12 @@ QByteArray printAsText(const PrintData& data) {
         for (const AIModel& m : newModels)
             line(++rank, m);
     }
+    if (!data.catalogueMatches.isEmpty()) {
+        text += QStringLiteral("\nFrom the catalogue · %1\n").arg(data.catalogueMatches.size());
+        rank = 0;
+        for (const AIModel& m : data.catalogueMatches)
+            line(++rank, m);
+    }
     return text.toUtf8();
 }
 
@@ -98,6 +139,8 @@ PrintResult runPrintMode(const Options& options, QSettings& settings, const QStr
                      [&config] { return config.config().curatedModels; });
     store.setCache(CatalogueCache(cachePath), ModelStore::CacheUse::ReadOnly);
     Prefs prefs(settings);
+    UserModels userModels(settings);
+    connectUserList(store, userModels);
     store.setRefreshInterval(std::chrono::minutes(prefs.refreshIntervalMin()));
 
     QEventLoop loop;
@@ -127,7 +170,11 @@ PrintResult runPrintMode(const Options& options, QSettings& settings, const QStr
                    store.newModels(),
                    store.freshness(),
                    store.lastFetch(),
-                   failure};
+                   failure,
+                   false,
+                   {}};
+    if (!options.search.isEmpty())
+        applySearch(data, store.catalogue(), options.search);
     result.out = options.json ? printAsJson(data) : printAsText(data);
     return result;
 }

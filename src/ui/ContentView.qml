@@ -125,6 +125,8 @@ Item {
     ModelListModel {
         id: rows
         models: root.store.models
+        // A search reaches the whole catalogue the store keeps.
+        catalogueStore: root.store
         filter: root.filter
         sortKey: root.sortKey
         searchText: root.searchText
@@ -481,8 +483,44 @@ Item {
                     event.accepted = false
             }
 
+            // While a search is typed, the rows of other catalogue entries follow the list under
+            // their heading; the list's own rows have no heading.
+            section.property: "fromCatalogue"
+            section.delegate: Item {
+                id: heading
+                required property string section
+                readonly property bool shown: section === "true"
+                objectName: shown ? "catalogueHeading" : ""
+                width: list.width
+                height: shown ? headingText.implicitHeight + 14 : 0
+                visible: shown
+
+                Rectangle {
+                    anchors.fill: parent
+                    color: Tokens.panel
+                }
+                Text {
+                    id: headingText
+                    objectName: "catalogueHeadingText"
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "From the catalogue · " + rows.catalogueCount
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    font.weight: Font.DemiBold
+                    font.letterSpacing: 0.3
+                    color: Tokens.dim
+                }
+                Divider {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                }
+            }
+
             delegate: ModelRow {
                 id: delegateRow
+                // The section counts its own rows from 1.
+                rank: fromCatalogue ? index - (rows.count - rows.catalogueCount) + 1 : index + 1
                 maxScore: rows.maxScore
                 isExpanded: root.expandedID === modelId
                 isSelectedForCompare: root.compareSelection.indexOf(modelId) >= 0
@@ -507,6 +545,8 @@ Item {
                 onIdCopied: rowMemory.confirmCopy(modelId)
                 onSetAlert: threshold => NotificationService.setAlert(modelId, threshold)
                 onRemoveAlert: NotificationService.removeAlert(modelId)
+                inMyList: UserModels.ids.indexOf(modelId) >= 0
+                onMyListChangeRequested: add => add ? UserModels.add(modelId) : UserModels.remove(modelId)
                 onMenuVisibleChanged: open => root.openMenus += open ? 1 : -1
             }
 

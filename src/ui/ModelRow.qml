@@ -6,7 +6,10 @@ import Pricelark.Stores
 
 // One model in the popover's list: rank, name with pin star and compare toggle, facts, score
 // bar and prices; tapping it shows the details (description, facts, price history, price
-// alert, copy and open actions). Expansion and the comparison selection belong to the list.
+// alert, the user's list, copy and open actions). Expansion and the comparison selection
+// belong to the list. A row of the catalogue section has no pin star or compare toggle (only
+// listed models take part in those), and a model without curated facts shows no tier, score
+// bar, speed or usage rather than empty ones.
 Item {
     id: row
 
@@ -24,6 +27,8 @@ Item {
     required property var usageTrend7d
     // The whole record by field name, for its prices.
     required property var modelMap
+    required property bool fromCatalogue
+    required property bool hasCuratedFacts
 
     // Set by the list.
     property int rank: index + 1
@@ -35,6 +40,8 @@ Item {
     property var pricePoints: []
     // The price-drop alert's threshold, or null without one.
     property var alertThreshold: null
+    // The model is in the user's own list.
+    property bool inMyList: false
 
     // The list keeps what belongs to the model rather than to this row, which the list drops
     // and builds again as it scrolls, filters and sorts: the fill the score bar got when the
@@ -50,6 +57,8 @@ Item {
     signal toggleCompare()
     signal setAlert(real threshold)
     signal removeAlert()
+    // "Add to My List" or "Remove from My List" was pressed.
+    signal myListChangeRequested(bool add)
     // The "Copy code" menu opened or closed.
     signal menuVisibleChanged(bool open)
     // The score bar started its one fill towards `fill`.
@@ -62,6 +71,10 @@ Item {
                                              && ListView.view.activeFocus
     // {large, line, tone}: the price column's two texts and the large one's colour token.
     readonly property var price: ViewHelpers.rowPrice(modelMap)
+    // What the details offer for the user's list: a catalogue model can be added, a model of
+    // the list removed; a curated one neither.
+    readonly property string myListAction: inMyList ? "remove"
+                                           : fromCatalogue && !hasCuratedFacts ? "add" : ""
 
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitWidth: 420
@@ -173,6 +186,7 @@ Item {
 
                         Icon {
                             objectName: "pinStar"
+                            visible: !row.fromCatalogue
                             name: row.pinned ? "star.fill" : "star"
                             size: 10
                             color: row.pinned ? Tokens.warn : Tokens.faint
@@ -188,6 +202,7 @@ Item {
 
                         Icon {
                             objectName: "compareToggle"
+                            visible: !row.fromCatalogue
                             name: row.isSelectedForCompare ? "square.split.2x1.fill" : "square.split.2x1"
                             size: 11
                             color: row.isSelectedForCompare ? Tokens.accent : Tokens.faint
@@ -225,8 +240,11 @@ Item {
                             font.pixelSize: 10
                             color: Tokens.faint
                         }
-                        Separator {}
-                        TierPill { tier: row.tier }
+                        Separator { visible: row.hasCuratedFacts }
+                        TierPill {
+                            visible: row.hasCuratedFacts
+                            tier: row.tier
+                        }
                         Separator {}
                         Text {
                             objectName: "contextText"
@@ -255,8 +273,10 @@ Item {
                     }
 
                     RowLayout {
+                        objectName: "scoreLine"
                         Layout.fillWidth: true
                         Layout.topMargin: 3
+                        visible: row.hasCuratedFacts
                         spacing: 8
 
                         Rectangle {
@@ -345,11 +365,13 @@ Item {
                     score: row.score
                     pricePoints: row.pricePoints
                     alertThreshold: row.alertThreshold
+                    myListAction: row.myListAction
                     copied: row.copied
                     onCopyIdRequested: row.copyId()
                     onOpenPageRequested: Desktop.openModelPage(row.siteRoot, row.modelId)
                     onSetAlertRequested: threshold => row.setAlert(threshold)
                     onRemoveAlertRequested: row.removeAlert()
+                    onMyListRequested: row.myListChangeRequested(row.myListAction === "add")
                     onMenuVisibleChanged: open => row.menuVisibleChanged(open)
                 }
             }
