@@ -56,6 +56,9 @@ public:
     // A popover of the studio's own as a desktop without a compositor shows it: opaque and
     // square.
     app::PopoverWindow& opaquePopover();
+    // A popover like popover() over another store (an object with the catalogue store's
+    // properties), kept by the studio.
+    app::PopoverWindow& popoverOver(QObject* store);
 
     // A window built from a QML file of the app's module (e.g. "PreferencesView.qml") whose
     // root is a Window, with the given initial properties, shown offscreen. Null (and a
@@ -80,7 +83,7 @@ public:
 private:
     void adopt(QObject* object);
     QImage grabTranslucent(QQuickWindow& window);
-    std::unique_ptr<app::PopoverWindow> makePopover(bool composited);
+    std::unique_ptr<app::PopoverWindow> makePopover(QObject* store, bool composited);
 
     ModelStore& m_store;
     QQmlEngine& m_engine;

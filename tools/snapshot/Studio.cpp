@@ -52,9 +52,9 @@ Studio::~Studio() {
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<app::PopoverWindow> Studio::makePopover(bool composited) {
+std::unique_ptr<app::PopoverWindow> Studio::makePopover(QObject* store, bool composited) {
     const QVariantMap properties{
-        {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_store)},
+        {QStringLiteral("store"), QVariant::fromValue<QObject*>(store)},
         {QStringLiteral("siteRoot"), m_siteRoot},
     };
     auto popover = std::make_unique<app::PopoverWindow>(
@@ -67,14 +67,18 @@ std::unique_ptr<app::PopoverWindow> Studio::makePopover(bool composited) {
 
 app::PopoverWindow& Studio::popover() {
     if (!m_popover)
-        m_popover = makePopover(true);
+        m_popover = makePopover(&m_store, true);
     return *m_popover;
 }
 
 app::PopoverWindow& Studio::opaquePopover() {
     if (!m_opaquePopover)
-        m_opaquePopover = makePopover(false);
+        m_opaquePopover = makePopover(&m_store, false);
     return *m_opaquePopover;
+}
+
+app::PopoverWindow& Studio::popoverOver(QObject* store) {
+    return *keep(makePopover(store, true).release());
 }
 
 QQuickWindow* Studio::loadWindow(const QString& file, const QVariantMap& properties) {
