@@ -154,6 +154,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The user's own changes show at once; the tick catches up with everything else.
     connect(&Prefs::shared(), &Prefs::titleStyleChanged, this, &AppDelegate::updateStatusLabel);
     connect(&Pins::shared(), &Pins::idsChanged, this, &AppDelegate::updateStatusLabel);
+    // Connected after the store's re-merge (constructor), so the label sees the new list.
+    connect(&UserModels::shared(), &UserModels::idsChanged, this, &AppDelegate::updateStatusLabel);
     followRefreshInterval();
     connect(&Prefs::shared(), &Prefs::refreshIntervalMinChanged, this,
             &AppDelegate::followRefreshInterval);

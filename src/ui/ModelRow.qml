@@ -95,7 +95,8 @@ Item {
     SequentialAnimation {
         id: fill
         property real to: 0
-        PauseAnimation { duration: 150 + 40 * row.rank }
+        // The list sets the rank; while rows arrive and leave it can briefly be out of range.
+        PauseAnimation { duration: 150 + 40 * Math.max(0, row.rank) }
         NumberAnimation {
             target: row
             property: "barFill"

@@ -160,7 +160,7 @@ TestCase {
         keyClick(Qt.Key_U)
         keyClick(Qt.Key_S)
         compare(view.searchText, "opus")
-        compare(view.listModel.count, 1)
+        compare(view.listModel.count - view.listModel.catalogueCount, 1)
         verify(view.listModel.ids[0].indexOf("opus") >= 0)
         // The bar grows in with an animation; the button shows once the bar does.
         tryVerify(() => findChild(view, "clearSearch").visible, 1000)
