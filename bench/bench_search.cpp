@@ -43,11 +43,13 @@ struct SearchCase {
 };
 
 // "deepseek" matches a fifteenth of the synthetic catalogue and 14 real entries; "model"'s
-// first letter matches nearly every entry; "gpt-5" narrows fast.
+// first letter matches nearly every entry; "gpt-5" narrows fast; "m" alone is the heaviest
+// pair of keystrokes there is: nearly the whole catalogue arrives, sorted, and leaves again.
 const SearchCase searchCases[] = {
     {"deepseek", "intelligence", "Top 10"},
     {"model", "price", "All"},
     {"gpt-5", "context", "All"},
+    {"m", "price", "All"},
 };
 
 void BM_SearchKeystroke(benchmark::State& state) {
@@ -74,7 +76,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
                        .toStdString());
 }
 BENCHMARK(BM_SearchKeystroke)
-    ->ArgsProduct({{bench::Fixture, bench::Synthetic}, {0, 1, 2}})
+    ->ArgsProduct({{bench::Fixture, bench::Synthetic}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMicrosecond);
 
 // The first keystroke after a new catalogue: the search texts of every entry are lower-cased

@@ -24,7 +24,7 @@ CatalogueIndex::CatalogueIndex(Catalogue catalogue)
     }
 }
 
-QList<qsizetype> CatalogueIndex::matching(const QString& query) const {
+SearchMatches CatalogueIndex::find(const QString& query) const {
     // The provider is the first piece of the id, so testing the id tests the provider too.
     const auto matches = [&](qsizetype at) {
         const Entry& entry = m_entries.at(at);
@@ -42,12 +42,15 @@ QList<qsizetype> CatalogueIndex::matching(const QString& query) const {
     }
     m_lastQuery = query;
     m_lastMatches = found;
-    return found;
-}
 
-bool CatalogueIndex::nameStartsWith(qsizetype at, const QString& query) const {
-    const Entry& entry = m_entries.at(at);
-    return entry.name.startsWith(query) || QStringView(entry.name).mid(entry.shortNameAt).startsWith(query);
+    SearchMatches result{std::move(found), {}};
+    result.nameStarts.reserve(result.at.size());
+    for (qsizetype at : std::as_const(result.at)) {
+        const Entry& entry = m_entries.at(at);
+        result.nameStarts.append(entry.name.startsWith(query) ||
+                                 QStringView(entry.name).mid(entry.shortNameAt).startsWith(query));
+    }
+    return result;
 }
 
 QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const QString& query,
@@ -55,16 +58,22 @@ QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const QStrin
                                        const QHash<QString, const AIModel*>& listed) {
     if (query.isEmpty() || !index.catalogue())
         return {};
+    return catalogueSection(index, index.find(query), key, shown, listed);
+}
+
+QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const SearchMatches& found,
+                                       SortKey key, const QSet<QString>& shown,
+                                       const QHash<QString, const AIModel*>& listed) {
     const QList<AIModel>& catalogue = *index.catalogue();
     QList<const AIModel*> starting;
     QList<const AIModel*> rest;
-    for (qsizetype at : index.matching(query)) {
-        const AIModel* model = &catalogue.at(at);
+    for (qsizetype i = 0; i < found.at.size(); ++i) {
+        const AIModel* model = &catalogue.at(found.at.at(i));
         if (shown.contains(model->id))
             continue;
         if (const auto it = listed.constFind(model->id); it != listed.constEnd())
             model = *it;
-        (index.nameStartsWith(at, query) ? starting : rest).append(model);
+        (found.nameStarts.at(i) ? starting : rest).append(model);
     }
     const auto byKey = [key](const AIModel* a, const AIModel* b) { return sortsBefore(key, *a, *b); };
     std::stable_sort(starting.begin(), starting.end(), byKey);

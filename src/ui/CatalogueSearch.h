@@ -12,6 +12,16 @@
 
 namespace ui {
 
+// What a search found in the catalogue: positions in catalogue order and, for each, whether
+// the entry's name or short name starts with the query. Two keystrokes that find the same
+// compare equal, so the ordered section of the first can serve the second.
+struct SearchMatches {
+    QList<qsizetype> at;
+    QList<bool> nameStarts;
+
+    friend bool operator==(const SearchMatches&, const SearchMatches&) = default;
+};
+
 // The search texts of every catalogue entry, lower-cased once per catalogue, so that a
 // keystroke costs one pass of substring tests over the whole catalogue.
 class CatalogueIndex {
@@ -24,11 +34,8 @@ public:
     const Catalogue& catalogue() const { return m_catalogue; }
     qsizetype size() const { return m_entries.size(); }
 
-    // Positions, in catalogue order, of the entries whose name, id or provider contains
-    // `query` (a searchQuery).
-    QList<qsizetype> matching(const QString& query) const;
-    // Whether the name of the entry at `at`, or its short name, starts with `query`.
-    bool nameStartsWith(qsizetype at, const QString& query) const;
+    // The entries whose name, id or provider contains `query` (a searchQuery).
+    SearchMatches find(const QString& query) const;
 
 private:
     struct Entry {
@@ -53,5 +60,9 @@ private:
 QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const QString& query,
                                        SortKey key, const QSet<QString>& shown,
                                        const QHash<QString, const AIModel*>& listed = {});
+// The same over what `index` found already.
+QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const SearchMatches& found,
+                                       SortKey key, const QSet<QString>& shown,
+                                       const QHash<QString, const AIModel*>& listed);
 
 } // namespace ui

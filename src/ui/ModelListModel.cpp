@@ -279,20 +279,29 @@ void ModelListModel::update() {
     if (!query.isEmpty() && m_catalogue && !m_catalogue->isEmpty()) {
         if (m_index.catalogue() != m_catalogue)
             m_index = ui::CatalogueIndex(m_catalogue);
-        QSet<QString> shownIds;
+        SectionInputs inputs{m_catalogue, m_models, m_sortKey, {}, m_index.find(query)};
         for (const AIModel& m : *sources.shown)
-            shownIds.insert(m.id);
-        // Listed models the filter left out show in the section with all the list knows.
-        QHash<QString, const AIModel*> listed;
-        for (const AIModel& m : *m_models)
-            if (!shownIds.contains(m.id))
-                listed.insert(m.id, &m);
-        const QList<const AIModel*> found =
-            ui::catalogueSection(m_index, query, m_sortKey, shownIds, listed);
-        next.reserve(next.size() + found.size());
-        for (const AIModel* m : found)
+            inputs.shownIds.insert(m.id);
+        // A keystroke that finds the same entries (one more letter of a word, say) keeps the
+        // section as it is, without ordering thousands of entries again.
+        if (!(inputs == m_sectionInputs)) {
+            // Listed models the filter left out show in the section with all the list knows.
+            QHash<QString, const AIModel*> listed;
+            for (const AIModel& m : *m_models)
+                if (!inputs.shownIds.contains(m.id))
+                    listed.insert(m.id, &m);
+            m_section = ui::catalogueSection(m_index, inputs.found, m_sortKey, inputs.shownIds,
+                                             listed);
+            m_sectionInputs = std::move(inputs);
+        }
+        next.reserve(next.size() + m_section.size());
+        for (const AIModel* m : std::as_const(m_section))
             next.append({m, true});
-        section = int(found.size());
+        section = int(m_section.size());
+    } else {
+        // Let go of a catalogue a newer one replaced.
+        m_sectionInputs = {};
+        m_section.clear();
     }
 
     const int maxScore =
@@ -311,6 +320,37 @@ void ModelListModel::update() {
 }
 
 bool ModelListModel::apply(const QList<Row>& next) {
+    // The rows a keystroke leaves alone at either end need no lookups; when all that changed
+    // is one run in between (a search widened, narrowed or cleared), one step does.
+    const auto sameId = [](const Row& a, const Row& b) {
+        return a.model == b.model || a.model->id == b.model->id;
+    };
+    const int oldCount = int(m_rows.size());
+    const int newCount = int(next.size());
+    int head = 0;
+    while (head < oldCount && head < newCount && sameId(m_rows.at(head), next.at(head)))
+        ++head;
+    int tail = 0;
+    while (tail < oldCount - head && tail < newCount - head &&
+           sameId(m_rows.at(oldCount - 1 - tail), next.at(newCount - 1 - tail)))
+        ++tail;
+    if (head + tail == oldCount || head + tail == newCount) {
+        bool changed = false;
+        if (head + tail < oldCount) {
+            beginRemoveRows({}, head, oldCount - tail - 1);
+            m_rows.remove(head, oldCount - tail - head);
+            endRemoveRows();
+            changed = true;
+        } else if (head + tail < newCount) {
+            beginInsertRows({}, head, newCount - tail - 1);
+            m_rows.insert(head, newCount - tail - head, Row());
+            std::copy(next.begin() + head, next.end() - tail, m_rows.begin() + head);
+            endInsertRows();
+            changed = true;
+        }
+        return refreshRows(next) || changed;
+    }
+
     QHash<QString, int> nextAt;
     nextAt.reserve(next.size());
     for (int i = 0; i < next.size(); ++i)

@@ -132,6 +132,17 @@ private:
         Catalogue catalogue;
     };
 
+    // What the catalogue section was ordered from.
+    struct SectionInputs {
+        Catalogue catalogue;
+        Models models;
+        ui::SortKey key = ui::SortKey::score;
+        QSet<QString> shownIds;
+        ui::SearchMatches found;
+
+        friend bool operator==(const SectionInputs&, const SectionInputs&) = default;
+    };
+
     void update();
     // Turns the rows into `next` a step at a time (removals, moves, insertions); true when
     // anything changed.
@@ -152,6 +163,10 @@ private:
     ui::SortKey m_sortKey = ui::SortKey::score;
     QString m_searchText;
     QSet<QString> m_pins;
+
+    // The last catalogue section; it points into the catalogue and models of its inputs.
+    SectionInputs m_sectionInputs;
+    QList<const AIModel*> m_section;
 
     QList<Row> m_rows;
     RowSources m_sources;
