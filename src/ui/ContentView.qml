@@ -483,44 +483,14 @@ Item {
                     event.accepted = false
             }
 
-            // While a search is typed, the rows of other catalogue entries follow the list under
-            // their heading; the list's own rows have no heading.
-            section.property: "fromCatalogue"
-            section.delegate: Item {
-                id: heading
-                required property string section
-                readonly property bool shown: section === "true"
-                objectName: shown ? "catalogueHeading" : ""
-                width: list.width
-                height: shown ? headingText.implicitHeight + 14 : 0
-                visible: shown
-
-                Rectangle {
-                    anchors.fill: parent
-                    color: Tokens.panel
-                }
-                Text {
-                    id: headingText
-                    objectName: "catalogueHeadingText"
-                    x: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "From the catalogue · " + rows.catalogueCount
-                    textFormat: Text.PlainText
-                    font.pixelSize: 10
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: 0.3
-                    color: Tokens.dim
-                }
-                Divider {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                }
-            }
-
             delegate: ModelRow {
                 id: delegateRow
-                // The section counts its own rows from 1.
-                rank: fromCatalogue ? index - (rows.count - rows.catalogueCount) + 1 : index + 1
+                // While a search is typed, the rows of other catalogue entries follow the list's
+                // under their heading, which the first of them carries; they count from 1.
+                readonly property int sectionStart: rows.count - rows.catalogueCount
+                rank: fromCatalogue ? index - sectionStart + 1 : index + 1
+                heading: fromCatalogue && index === sectionStart
+                         ? "From the catalogue · " + rows.catalogueCount : ""
                 maxScore: rows.maxScore
                 isExpanded: root.expandedID === modelId
                 isSelectedForCompare: root.compareSelection.indexOf(modelId) >= 0

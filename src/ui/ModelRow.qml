@@ -42,6 +42,8 @@ Item {
     property var alertThreshold: null
     // The model is in the user's own list.
     property bool inMyList: false
+    // A heading drawn above the row (the first row of a section carries it), or "".
+    property string heading: ""
 
     // The list keeps what belongs to the model rather than to this row, which the list drops
     // and builds again as it scrolls, filters and sorts: the fill the score bar got when the
@@ -78,7 +80,7 @@ Item {
 
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitWidth: 420
-    implicitHeight: layout.implicitHeight
+    implicitHeight: headingBar.height + layout.implicitHeight
 
     // Fills the score bar once, when the model's row first appears, one row after another; a
     // row built again for the same model shows the fill it had.
@@ -112,7 +114,33 @@ Item {
     }
 
     Rectangle {
-        anchors.fill: parent
+        id: headingBar
+        objectName: "sectionHeading"
+        width: parent.width
+        height: visible ? headingText.implicitHeight + 14 : 0
+        visible: row.heading !== ""
+        color: Tokens.panel
+
+        Text {
+            id: headingText
+            objectName: "sectionHeadingText"
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.heading
+            textFormat: Text.PlainText
+            font.pixelSize: 10
+            font.weight: Font.DemiBold
+            font.letterSpacing: 0.3
+            color: Tokens.dim
+        }
+        Divider {
+            anchors.bottom: parent.bottom
+            width: parent.width
+        }
+    }
+
+    Rectangle {
+        anchors.fill: layout
         color: row.isExpanded ? Qt.rgba(Tokens.accent.r, Tokens.accent.g, Tokens.accent.b, 0.04)
                               : "transparent"
     }
@@ -120,7 +148,7 @@ Item {
     // The keyboard's place in the list, shown only while the list has the focus.
     Rectangle {
         objectName: "focusRing"
-        anchors.fill: parent
+        anchors.fill: layout
         anchors.margins: 1
         visible: row.hasKeyboardFocus
         color: "transparent"
@@ -131,6 +159,7 @@ Item {
 
     ColumnLayout {
         id: layout
+        y: headingBar.height
         width: parent.width
         spacing: 0
 

@@ -145,6 +145,8 @@ Rectangle {
             objectName: "alertLine"
             Layout.fillWidth: true
             Layout.topMargin: 2
+            // Alerts watch the listed models only: a catalogue model gets one once it is added.
+            visible: details.myListAction !== "add"
             spacing: 6
 
             Icon {

@@ -127,13 +127,16 @@ TestCase {
             keyClick(c)
     }
 
-    function catalogueHeading(view) {
+    // The rows showing a section heading.
+    function headedRows(view) {
+        const found = []
         const children = findChild(view, "modelList").contentItem.children
         for (let i = 0; i < children.length; ++i) {
-            if (children[i].objectName === "catalogueHeading")
-                return children[i]
+            const heading = findChild(children[i], "sectionHeading")
+            if (heading && heading.visible)
+                found.push(children[i])
         }
-        return null
+        return found
     }
 
     function test_initialState() {
@@ -352,7 +355,7 @@ TestCase {
         const list = findChild(view, "modelList")
         keySequence("Ctrl+F")
         tryVerify(() => findChild(view, "searchField").activeFocus)
-        compare(catalogueHeading(view), null)
+        compare(headedRows(view).length, 0)
         typeText("claude")
         const listed = rows.count - rows.catalogueCount
         verify(listed > 0)
@@ -363,9 +366,11 @@ TestCase {
             verify(name.indexOf("claude") >= 0, name)
         }
         settle(view)
-        const heading = catalogueHeading(view)
-        verify(heading)
-        compare(findChild(heading, "catalogueHeadingText").text,
+        // One heading, on the section's first row.
+        const headed = headedRows(view)
+        compare(headed.length, 1)
+        compare(headed[0].modelId, rows.ids[listed])
+        compare(findChild(headed[0], "sectionHeadingText").text,
                 "From the catalogue · " + rows.catalogueCount)
 
         keyClick(Qt.Key_Down)
@@ -376,7 +381,6 @@ TestCase {
         const id = rows.ids[listed]
         const row = rowFor(view, id)
         verify(row.hasKeyboardFocus)
-        verify(heading.y < row.y)
         compare(row.rank, 1)
         compare(findChild(row, "pinStar").visible, false)
         compare(findChild(row, "compareToggle").visible, false)
@@ -404,8 +408,11 @@ TestCase {
         const row = expand(view, id)
         const button = findChild(row, "myListButton")
         compare(button.text, "Add to My List")
+        // Alerts watch listed models only.
+        compare(findChild(row, "alertLine").visible, false)
         mouseClick(button)
         compare(UserModels.ids, [id])
+        compare(findChild(row, "alertLine").visible, true)
         const at = rows.indexOf(id)
         verify(at < rows.count - rows.catalogueCount, "listed before the section")
         tryCompare(findChild(row, "pinStar"), "visible", true)
@@ -419,6 +426,10 @@ TestCase {
         compare(UserModels.ids, [])
         verify(rows.indexOf(id) >= rows.count - rows.catalogueCount)
         tryCompare(findChild(row, "pinStar"), "visible", false)
+        // Cleared, the search leaves no heading behind.
+        view.toggleSearch()
+        settle(view)
+        compare(headedRows(view).length, 0)
     }
 
     function test_compareSelectionLimitAndFooter() {
