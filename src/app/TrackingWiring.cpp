@@ -24,9 +24,8 @@ void connectTracking(ModelStore& store, PriceHistory& history, NotificationServi
 }
 
 void connectUserList(ModelStore& store, UserModels& userModels) {
-    store.setUserListSource([list = QPointer<UserModels>(&userModels)] {
-        return list ? list->ids() : QStringList();
-    });
+    store.setUserListSource(
+        [list = QPointer<UserModels>(&userModels)] { return list ? list->ids() : QStringList(); });
     QObject::connect(&userModels, &UserModels::idsChanged, &store, &ModelStore::remerge);
 }
 

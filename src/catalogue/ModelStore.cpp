@@ -37,7 +37,8 @@ bool ModelStore::loadCache() {
             << "Ignored the cached catalogue" << m_cache->path() << "-" << decoded.error();
         return false;
     }
-    m_catalogue = std::make_shared<const QList<AIModel>>(catalogue::catalogueModels(decoded.value()));
+    m_catalogue =
+        std::make_shared<const QList<AIModel>>(catalogue::catalogueModels(decoded.value()));
     m_models = merged(*m_catalogue);
     m_newModels = catalogue::findNewModels(decoded.value(), m_clock());
     m_lastFetch = cached->fetchedAt;
@@ -55,8 +56,7 @@ void ModelStore::setRefreshInterval(std::chrono::seconds interval) {
 }
 
 QList<AIModel> ModelStore::merged(const QList<AIModel>& catalogue) const {
-    return catalogue::mergeListed(catalogue,
-                                  m_curated ? m_curated() : QList<CuratedModel>(),
+    return catalogue::mergeListed(catalogue, m_curated ? m_curated() : QList<CuratedModel>(),
                                   m_userList ? m_userList() : QStringList());
 }
 
@@ -126,8 +126,7 @@ void ModelStore::finish(quint64 sequence, const platform::HttpResult& result) {
     emit fetchFinished(true);
 }
 
-void ModelStore::publish(Catalogue all, QList<AIModel> newModels,
-                         const QList<ORModel>& catalogue) {
+void ModelStore::publish(Catalogue all, QList<AIModel> newModels, const QList<ORModel>& catalogue) {
     QList<AIModel> previous = std::exchange(m_models, merged(*all));
     m_catalogue = std::move(all);
     m_newModels = std::move(newModels);

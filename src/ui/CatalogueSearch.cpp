@@ -15,8 +15,8 @@ CatalogueIndex::CatalogueIndex(Catalogue catalogue)
         const qsizetype colon = entry.name.indexOf(QLatin1Char(':'));
         if (colon >= 0) {
             qsizetype at = colon + 1;
-            while (at < entry.name.size() &&
-                   (entry.name.at(at) == QLatin1Char(' ') || entry.name.at(at) == QLatin1Char('\t')))
+            while (at < entry.name.size() && (entry.name.at(at) == QLatin1Char(' ') ||
+                                              entry.name.at(at) == QLatin1Char('\t')))
                 ++at;
             entry.shortNameAt = at;
         }
@@ -75,7 +75,9 @@ QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const Search
             model = *it;
         (found.nameStarts.at(i) ? starting : rest).append(model);
     }
-    const auto byKey = [key](const AIModel* a, const AIModel* b) { return sortsBefore(key, *a, *b); };
+    const auto byKey = [key](const AIModel* a, const AIModel* b) {
+        return sortsBefore(key, *a, *b);
+    };
     std::stable_sort(starting.begin(), starting.end(), byKey);
     std::stable_sort(rest.begin(), rest.end(), byKey);
     starting.append(rest);

@@ -290,8 +290,8 @@ void ModelListModel::update() {
             for (const AIModel& m : *m_models)
                 if (!inputs.shownIds.contains(m.id))
                     listed.insert(m.id, &m);
-            m_section = ui::catalogueSection(m_index, inputs.found, m_sortKey, inputs.shownIds,
-                                             listed);
+            m_section =
+                ui::catalogueSection(m_index, inputs.found, m_sortKey, inputs.shownIds, listed);
             m_sectionInputs = std::move(inputs);
         }
         next.reserve(next.size() + m_section.size());
@@ -460,8 +460,7 @@ bool ModelListModel::refreshRows(const QList<Row>& next) {
         const Row& wanted = next.at(i);
         if (row.model == wanted.model && row.fromCatalogue == wanted.fromCatalogue)
             continue;
-        const bool same =
-            row.fromCatalogue == wanted.fromCatalogue && *row.model == *wanted.model;
+        const bool same = row.fromCatalogue == wanted.fromCatalogue && *row.model == *wanted.model;
         row = wanted;
         if (!same) {
             emit dataChanged(index(i), index(i));

@@ -127,8 +127,8 @@ private:
     };
     // What the rows point into; held until the rows point elsewhere.
     struct RowSources {
-        Models shown;     // the list part, filtered and sorted
-        Models models;    // the whole list (records of curated models in the section)
+        Models shown;  // the list part, filtered and sorted
+        Models models; // the whole list (records of curated models in the section)
         Catalogue catalogue;
     };
 

@@ -409,14 +409,14 @@ private slots:
     // pinned it is what the panel shows; removed, it leaves the list and the label.
     void userListModelDrivesTheLabelWhenPinned() {
         const QString kimi = QStringLiteral("moonshotai/kimi-k2");
-        m_server.setResponse(
-            "/models", 200,
-            CatalogueBuilder()
-                .add(QStringLiteral("openai/gpt-5"), QStringLiteral("OpenAI: GPT-5"), 1.7e9,
-                     QStringLiteral("0.00000125"), QStringLiteral("0.00001"))
-                .add(kimi, QStringLiteral("MoonshotAI: Kimi K2"), 1.7e9,
-                     QStringLiteral("0.000001"), QStringLiteral("0.000001"))
-                .json());
+        m_server.setResponse("/models", 200,
+                             CatalogueBuilder()
+                                 .add(QStringLiteral("openai/gpt-5"),
+                                      QStringLiteral("OpenAI: GPT-5"), 1.7e9,
+                                      QStringLiteral("0.00000125"), QStringLiteral("0.00001"))
+                                 .add(kimi, QStringLiteral("MoonshotAI: Kimi K2"), 1.7e9,
+                                      QStringLiteral("0.000001"), QStringLiteral("0.000001"))
+                                 .json());
         auto delegate = launch(1h);
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
         app::PopoverWindow* popover = openPopover(*delegate);

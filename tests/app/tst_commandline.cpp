@@ -56,10 +56,9 @@ private slots:
     void searchOption_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("search"); // empty: refused
-        QTest::newRow("print")
-            << QStringList{QStringLiteral("--print"), QStringLiteral("--search"),
-                           QStringLiteral("deepseek")}
-            << QStringLiteral("deepseek");
+        QTest::newRow("print") << QStringList{QStringLiteral("--print"), QStringLiteral("--search"),
+                                              QStringLiteral("deepseek")}
+                               << QStringLiteral("deepseek");
         QTest::newRow("json, blanks kept")
             << QStringList{QStringLiteral("--print"), QStringLiteral("--json"),
                            QStringLiteral("--search=Claude Opus ")}
@@ -70,8 +69,9 @@ private slots:
             << QStringList{QStringLiteral("--print"), QStringLiteral("--search"),
                            QStringLiteral(" \t")}
             << QString();
-        QTest::newRow("no text")
-            << QStringList{QStringLiteral("--print"), QStringLiteral("--search")} << QString();
+        QTest::newRow("no text") << QStringList{QStringLiteral("--print"),
+                                                QStringLiteral("--search")}
+                                 << QString();
     }
 
     void searchOption() {

@@ -152,21 +152,24 @@ private slots:
             QVERIFY(settings.open(QIODevice::WriteOnly));
             settings.write("[General]\nuserModels=" + userModel.toUtf8() + "\n");
         }
-        const QStringList common{
-            QStringLiteral("--print"), QStringLiteral("--json"),
-            QStringLiteral("--catalogue-url"),
-            QUrl::fromLocalFile(testenv::fixturePath(fixture)).toString(),
-            QStringLiteral("--config-url"), deadConfig()};
+        const QStringList common{QStringLiteral("--print"),
+                                 QStringLiteral("--json"),
+                                 QStringLiteral("--catalogue-url"),
+                                 QUrl::fromLocalFile(testenv::fixturePath(fixture)).toString(),
+                                 QStringLiteral("--config-url"),
+                                 deadConfig()};
         const Run listed = run(common);
         QCOMPARE(listed.exitCode, 0);
-        const Run r = run(common + QStringList{QStringLiteral("--search"),
-                                               QStringLiteral(" DeepSeek ")});
+        const Run r =
+            run(common + QStringList{QStringLiteral("--search"), QStringLiteral(" DeepSeek ")});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.isEmpty(), r.err.constData());
 
         const auto matches = [](const QJsonObject& m) {
             for (const char* key : {"id", "name", "provider"})
-                if (m.value(QLatin1String(key)).toString().contains(u"deepseek", Qt::CaseInsensitive))
+                if (m.value(QLatin1String(key))
+                        .toString()
+                        .contains(u"deepseek", Qt::CaseInsensitive))
                     return true;
             return false;
         };
@@ -182,7 +185,8 @@ private slots:
         QSet<QString> expectedOthers;
         for (const QJsonValue& e :
              QJsonDocument::fromJson(testenv::fixture(fixture)).object().value(u"data").toArray())
-            if (matches(e.toObject()) && !expectedListed.contains(e.toObject().value(u"id").toString()))
+            if (matches(e.toObject()) &&
+                !expectedListed.contains(e.toObject().value(u"id").toString()))
                 expectedOthers.insert(e.toObject().value(u"id").toString());
 
         const QJsonObject root = QJsonDocument::fromJson(r.out).object();
@@ -212,8 +216,8 @@ private slots:
         QVERIFY(!otherIds.isEmpty());
 
         // The text form tells the same under its heading.
-        const Run text = run(QStringList{QStringLiteral("--print"),
-                                         QStringLiteral("--search"), QStringLiteral("deepseek")} +
+        const Run text = run(QStringList{QStringLiteral("--print"), QStringLiteral("--search"),
+                                         QStringLiteral("deepseek")} +
                              common.mid(2));
         QCOMPARE(text.exitCode, 0);
         QVERIFY(text.out.contains("From the catalogue · " + QByteArray::number(otherIds.size())));

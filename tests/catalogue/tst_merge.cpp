@@ -113,8 +113,7 @@ private slots:
         QTest::newRow("curated later: listed once, as curated")
             << QStringList{grok, qwen} << QStringList{grok, qwen};
         QTest::newRow("gone from the catalogue")
-            << QStringList{QStringLiteral("gone/model"), mini}
-            << QStringList{grok, mini};
+            << QStringList{QStringLiteral("gone/model"), mini} << QStringList{grok, mini};
         QTest::newRow("no family match for a user id")
             << QStringList{QStringLiteral("google/gemini-3")} << QStringList{grok};
         QTest::newRow("repeated") << QStringList{mini, mini} << QStringList{grok, mini};
@@ -142,12 +141,12 @@ private slots:
 
     // The kept catalogue holds each id once, the first of duplicates, in catalogue order.
     void catalogueModelsOncePerId() {
-        const auto all = catalogueModels(
-            decode(CatalogueBuilder()
-                       .add(QStringLiteral("b/two"))
-                       .add(QStringLiteral("a/one"))
-                       .add(QStringLiteral("b/two"), QStringLiteral("dup"))
-                       .json()));
+        const auto all =
+            catalogueModels(decode(CatalogueBuilder()
+                                       .add(QStringLiteral("b/two"))
+                                       .add(QStringLiteral("a/one"))
+                                       .add(QStringLiteral("b/two"), QStringLiteral("dup"))
+                                       .json()));
         QCOMPARE(ids(all), (QStringList{QStringLiteral("b/two"), QStringLiteral("a/one")}));
         QCOMPARE(all.first().name, QStringLiteral("P: b/two"));
     }

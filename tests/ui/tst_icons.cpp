@@ -49,7 +49,8 @@ private slots:
 
     // Filled and outlined forms are different glyphs.
     void pairsAreDistinct() {
-        for (const QString& outline : {u"star"_s, u"bell"_s, u"bookmark"_s, u"square.split.2x1"_s}) {
+        for (const QString& outline :
+             {u"star"_s, u"bell"_s, u"bookmark"_s, u"square.split.2x1"_s}) {
             QVERIFY(Icons::lookup(outline)->codepoint !=
                     Icons::lookup(outline + QStringLiteral(".fill"))->codepoint);
         }

@@ -277,14 +277,13 @@ private slots:
         QTest::addColumn<QStringList>("section");
         QTest::newRow("by price") << u" DEEP "_s << u"All"_s << u"price"_s
                                   << QStringList{u"deep/one"_s}
-                                  << QStringList{u"x/deepthink"_s, u"deepseek/chat"_s,
-                                                 u"y/other"_s, u"deepinfra/m"_s};
+                                  << QStringList{u"x/deepthink"_s, u"deepseek/chat"_s, u"y/other"_s,
+                                                 u"deepinfra/m"_s};
         QTest::newRow("ties in catalogue order")
             << u"deep"_s << u"All"_s << u"intelligence"_s << QStringList{u"deep/one"_s}
             << QStringList{u"x/deepthink"_s, u"deepseek/chat"_s, u"y/other"_s, u"deepinfra/m"_s};
-        QTest::newRow("by the provider only")
-            << u"deepinfra"_s << u"All"_s << u"price"_s << QStringList()
-            << QStringList{u"deepinfra/m"_s};
+        QTest::newRow("by the provider only") << u"deepinfra"_s << u"All"_s << u"price"_s
+                                              << QStringList() << QStringList{u"deepinfra/m"_s};
         QTest::newRow("no search, no section")
             << u"  "_s << u"All"_s << u"price"_s << QStringList{u"deep/one"_s} << QStringList();
         QTest::newRow("a listed model the filter hides is in the section")

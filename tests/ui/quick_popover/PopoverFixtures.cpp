@@ -4,8 +4,8 @@
 #include "config/RemoteConfig.h"
 #include "platform/Http.h"
 #include "support/TestEnv.h"
-#include "ui/Desktop.h"
 #include "tracking/UserModels.h"
+#include "ui/Desktop.h"
 #include "ui/ViewHelpers.h"
 
 #include <QJsonArray>
