@@ -22,6 +22,7 @@
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
 #include "tracking/PriceHistory.h"
+#include "tracking/UserModels.h"
 #include "ui/Tokens.h"
 
 #include <QApplication>
@@ -160,6 +161,7 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     m_modelStore.setCache(
         CatalogueCache(orDefault(m_setup.cataloguePath, platform::catalogueCachePath())),
         ModelStore::CacheUse::ReadWrite);
+    connectUserList(m_modelStore, UserModels::shared());
     connect(&m_modelStore, &ModelStore::fetchFinished, this, &AppDelegate::fetchFinished);
     // How current the data is shows in the item's tool tip.
     connect(&m_modelStore, &ModelStore::freshnessChanged, this, &AppDelegate::updateStatusLabel);
@@ -200,6 +202,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The user's own changes show at once; the tick catches up with everything else.
     connect(&Prefs::shared(), &Prefs::titleStyleChanged, this, &AppDelegate::updateStatusLabel);
     connect(&Pins::shared(), &Pins::idsChanged, this, &AppDelegate::updateStatusLabel);
+    // Connected after the store's re-merge (constructor), so the label sees the new list.
+    connect(&UserModels::shared(), &UserModels::idsChanged, this, &AppDelegate::updateStatusLabel);
     followRefreshInterval();
     connect(&Prefs::shared(), &Prefs::refreshIntervalMinChanged, this,
             &AppDelegate::followRefreshInterval);

@@ -75,6 +75,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("watch"),
         QStringLiteral("With --print: keep running, and print a line whenever the label or its "
                        "freshness changes."));
+    const QCommandLineOption search(
+        QStringLiteral("search"),
+        QStringLiteral("With --print: print the models whose name, id or provider contains "
+                       "<text>, the listed ones first, then those of the whole catalogue."),
+        QStringLiteral("text"));
     const QCommandLineOption catalogueUrl(QStringLiteral("catalogue-url"),
                                           QStringLiteral("Read the model catalogue from <url>."),
                                           QStringLiteral("url"));
@@ -85,7 +90,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                                       QStringLiteral("Open model pages under <url>."),
                                       QStringLiteral("url"));
     parser.addOptions(
-        {help, version, print, format, json, watch, catalogueUrl, configUrl, siteRoot});
+        {help, version, print, format, json, watch, search, catalogueUrl, configUrl, siteRoot});
 
     ParsedCommandLine result;
     const auto usage = [&](const QString& why) {
@@ -112,7 +117,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
 
     Options& o = result.options;
     o.print = parser.isSet(print);
-    for (const QCommandLineOption* printOnly : {&format, &json, &watch}) {
+    for (const QCommandLineOption* printOnly : {&format, &json, &watch, &search}) {
         if (parser.isSet(*printOnly) && !o.print)
             return usage(QStringLiteral("--%1 goes with --print.").arg(printOnly->names().first()));
     }
@@ -129,6 +134,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         o.format = OutputFormat::Json;
     }
     o.watch = parser.isSet(watch);
+    if (parser.isSet(search)) {
+        // A search answers one question once: it has no bar form and nothing to watch.
+        if (o.watch || isBarFormat(o.format))
+            return usage(QStringLiteral("--search prints text or JSON, without --watch."));
+        o.search = parser.value(search);
+        if (o.search.trimmed().isEmpty())
+            return usage(QStringLiteral("--search needs a text to look for."));
+    }
     if (parser.isSet(catalogueUrl) && !parseUrl(parser.value(catalogueUrl), o.endpoints.catalogue))
         return usage(QStringLiteral("Not an address: %1").arg(parser.value(catalogueUrl)));
     if (parser.isSet(configUrl) && !parseUrl(parser.value(configUrl), o.endpoints.config))

@@ -22,6 +22,7 @@ struct Options {
     bool print = false;
     OutputFormat format = OutputFormat::Text;
     bool watch = false; // keep printing a line whenever what the bar shows changes
+    QString search;     // with print: the models matching it, the catalogue's too; empty: none
     platform::Endpoints endpoints;
 };
 

@@ -3,6 +3,7 @@
 #include "app/BarFormats.h"
 #include "app/ReadOnlyStores.h"
 #include "platform/Format.h"
+#include "ui/CatalogueSearch.h"
 #include "ui/PriceText.h"
 #include "ui/ViewText.h"
 
@@ -21,6 +22,37 @@ QJsonArray toJsonArray(const QList<AIModel>& models) {
     for (const AIModel& m : models)
         array.append(modelToJson(m));
     return array;
+}
+
+// The models of a search, each saying whether it is one of the list's.
+QJsonArray searchedToJson(const PrintData& data) {
+    QJsonArray array;
+    for (const QList<AIModel>* part : {&data.models, &data.catalogueMatches}) {
+        for (const AIModel& m : *part) {
+            QJsonObject object = modelToJson(m);
+            object.insert(QStringLiteral("curated"), part == &data.models);
+            array.append(object);
+        }
+    }
+    return array;
+}
+
+// The popover's search over the whole list (no filter, in list order), then the catalogue.
+void applySearch(PrintData& data, const ModelStore::Catalogue& catalogue, const QString& text) {
+    const QString query = ui::searchQuery(text);
+    QList<AIModel> listed;
+    QSet<QString> listedIds;
+    for (const AIModel& m : std::as_const(data.models)) {
+        listedIds.insert(m.id);
+        if (ui::matchesSearch(m, query))
+            listed.append(m);
+    }
+    for (const AIModel* m :
+         ui::catalogueSection(ui::CatalogueIndex(catalogue), query, ui::SortKey::score, listedIds))
+        data.catalogueMatches.append(*m);
+    data.models = std::move(listed);
+    data.newModels.clear();
+    data.searched = true;
 }
 
 // The row's price column as text: the large price, then input / output aligned on the slash,
@@ -50,11 +82,12 @@ QString contextText(const std::optional<qint64>& context) {
 QByteArray printAsJson(const PrintData& data) {
     QJsonObject root{
         {QStringLiteral("label"), data.label},
-        {QStringLiteral("models"), toJsonArray(data.models)},
-        {QStringLiteral("newModels"), toJsonArray(data.newModels)},
+        {QStringLiteral("models"), data.searched ? searchedToJson(data) : toJsonArray(data.models)},
         {QStringLiteral("fresh"), freshnessName(data.freshness)},
         {QStringLiteral("fetchedAt"), data.fetchedAt.toUTC().toString(Qt::ISODate)},
     };
+    if (!data.searched)
+        root.insert(QStringLiteral("newModels"), toJsonArray(data.newModels));
     if (!data.error.isEmpty())
         root.insert(QStringLiteral("error"), data.error);
     return QJsonDocument(root).toJson(QJsonDocument::Compact) + '\n';
@@ -81,6 +114,12 @@ QByteArray printAsText(const PrintData& data) {
         for (const AIModel& m : newModels)
             line(++rank, m);
     }
+    if (!data.catalogueMatches.isEmpty()) {
+        text += QStringLiteral("\nFrom the catalogue · %1\n").arg(data.catalogueMatches.size());
+        rank = 0;
+        for (const AIModel& m : data.catalogueMatches)
+            line(++rank, m);
+    }
     return text.toUtf8();
 }
 
@@ -97,8 +136,8 @@ PrintResult runPrintMode(const Options& options, QSettings& settings, const QStr
 
     PrintResult result;
     const QString failure = catalogue.lastErrorText();
-    const PrintData data{stores.label(),        catalogue.models(),    catalogue.newModels(),
-                         catalogue.freshness(), catalogue.lastFetch(), failure};
+    PrintData data{stores.label(),        catalogue.models(),    catalogue.newModels(),
+                   catalogue.freshness(), catalogue.lastFetch(), failure};
     if (isBarFormat(options.format)) {
         // The bar shows how current the data is; a bar keeps what a command writes to stderr
         // in its log, or nowhere.
@@ -118,6 +157,8 @@ PrintResult runPrintMode(const Options& options, QSettings& settings, const QStr
                               data.fetchedAt.toUTC().toString(Qt::ISODate), why)
                          .toUtf8();
     }
+    if (!options.search.isEmpty())
+        applySearch(data, catalogue.catalogue(), options.search);
     result.out = options.format == OutputFormat::Json ? printAsJson(data) : printAsText(data);
     return result;
 }

@@ -28,6 +28,10 @@ struct PrintData {
     Freshness freshness = Freshness::Offline;
     QDateTime fetchedAt; // when the data on show was fetched (UTC)
     QString error;       // why the fetch failed, when the data comes from the cache
+    // With --search: `models` holds the listed models matching it, `catalogueMatches` every
+    // other catalogue entry that does, and no new models are printed.
+    bool searched = false;
+    QList<AIModel> catalogueMatches;
 };
 
 // The one-shot mode for status bars and scripts: loads the configuration (fetched, else
@@ -41,7 +45,9 @@ struct PrintData {
 PrintResult runPrintMode(const Options& options, QSettings& settings,
                          const QString& cachePath = platform::catalogueCachePath());
 
-// {"label", "models", "newModels", "fresh", "fetchedAt"[, "error"]} on one line.
+// {"label", "models", "newModels", "fresh", "fetchedAt"[, "error"]} on one line. A search
+// prints no "newModels", and each model says whether it is "curated" (a model of the list)
+// or found in the catalogue.
 QByteArray printAsJson(const PrintData& data);
 QByteArray printAsText(const PrintData& data);
 

@@ -1,6 +1,7 @@
 #include "app/ReadOnlyStores.h"
 
 #include "app/StatusLabel.h"
+#include "app/TrackingWiring.h"
 #include "platform/Http.h"
 
 namespace app {
@@ -14,7 +15,9 @@ ReadOnlyStores::ReadOnlyStores(const platform::Endpoints& endpoints, QSettings& 
           [this] { return m_config.config().curatedModels; }, clock)
     , m_clock(std::move(clock))
     , m_prefs(settings)
-    , m_pins(settings) {
+    , m_pins(settings)
+    , m_userModels(settings) {
+    connectUserList(m_catalogue, m_userModels);
     m_catalogue.setCache(CatalogueCache(cachePath), ModelStore::CacheUse::ReadOnly);
     m_catalogue.setRefreshInterval(refreshInterval());
 }

@@ -7,6 +7,7 @@
 #include "platform/Endpoints.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
+#include "tracking/UserModels.h"
 
 #include <QString>
 
@@ -19,7 +20,8 @@ namespace app {
 
 // The stores of the modes that write nothing (--print and --watch): the configuration as the
 // tray left it in the settings (else the built-in one), the catalogue with the tray's cache,
-// the label style and the pins. Each is fetched on demand and nothing is ever stored.
+// the label style, the pins and the user's own list. Each is fetched on demand and nothing is
+// ever stored.
 class ReadOnlyStores {
 public:
     // A catalogue fetched this recently stands for a fetch of its own: bars that run --print
@@ -50,6 +52,7 @@ private:
     platform::Clock m_clock;
     Prefs m_prefs;
     Pins m_pins;
+    UserModels m_userModels;
 };
 
 } // namespace app

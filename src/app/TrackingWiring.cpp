@@ -3,6 +3,7 @@
 #include "catalogue/ModelStore.h"
 #include "notify/NotificationService.h"
 #include "tracking/PriceHistory.h"
+#include "tracking/UserModels.h"
 
 #include <QPointer>
 
@@ -20,6 +21,12 @@ void connectTracking(ModelStore& store, PriceHistory& history, NotificationServi
             notifications->checkPriceAlerts(update.models, update.previousModels);
         }
     });
+}
+
+void connectUserList(ModelStore& store, UserModels& userModels) {
+    store.setUserListSource(
+        [list = QPointer<UserModels>(&userModels)] { return list ? list->ids() : QStringList(); });
+    QObject::connect(&userModels, &UserModels::idsChanged, &store, &ModelStore::remerge);
 }
 
 } // namespace app

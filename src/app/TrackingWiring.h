@@ -3,6 +3,7 @@
 class ModelStore;
 class NotificationService;
 class PriceHistory;
+class UserModels;
 
 namespace app {
 
@@ -11,5 +12,10 @@ namespace app {
 // models, then price drops. The tray app calls this once at launch; the one-shot print mode
 // never does (it writes no state and posts nothing).
 void connectTracking(ModelStore& store, PriceHistory& history, NotificationService& notifications);
+
+// Merges the user's own models after the curated ones in every list `store` publishes, and
+// merges again, without fetching, whenever the user's list changes. The tray and the print
+// mode both call it, so that they list the same models.
+void connectUserList(ModelStore& store, UserModels& userModels);
 
 } // namespace app

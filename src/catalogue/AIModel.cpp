@@ -149,16 +149,19 @@ AIModel makeModel(const ORModel& raw, const CuratedModel* meta, bool isNew) {
     }
     m.blendedPrice = blendedPriceOf(m.inputPrice, m.outputPrice);
     m.description = raw.description.value_or(QString());
-    if (meta) {
-        m.tier = meta->tier;
-        m.tags = meta->tags;
-        m.score = meta->score;
-        m.speed = meta->speed;
-        m.usageRank = meta->usageRank;
-        m.usageTrend7d = meta->usageTrend7d;
-    }
+    if (meta)
+        addCuratedFacts(m, *meta);
     m.isNew = isNew;
     return m;
+}
+
+void addCuratedFacts(AIModel& model, const CuratedModel& meta) {
+    model.tier = meta.tier;
+    model.tags = meta.tags;
+    model.score = meta.score;
+    model.speed = meta.speed;
+    model.usageRank = meta.usageRank;
+    model.usageTrend7d = meta.usageTrend7d;
 }
 
 namespace {

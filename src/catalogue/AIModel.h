@@ -117,6 +117,8 @@ double blendedPriceOf(double input, double output);
 
 // Builds a record from a catalogue entry and, for curated models, its curated entry.
 AIModel makeModel(const ORModel& raw, const CuratedModel* meta, bool isNew);
+// What the curated entry adds to a catalogue record: tier, tags, score, speed and usage.
+void addCuratedFacts(AIModel& model, const CuratedModel& meta);
 
 // The part of `id` before the first slash, skipping empty pieces ("/x" gives "x").
 QString providerOf(const QString& id);

@@ -8,44 +8,78 @@
 
 namespace catalogue {
 
-std::optional<qsizetype> fuzzyMatch(const QString& curatedId, const QList<ORModel>& catalogue) {
+namespace {
+
+template <typename Entry>
+std::optional<qsizetype> firstOfFamily(const QString& curatedId, const QList<Entry>& entries) {
     const QStringList pieces = curatedId.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (pieces.size() != 2)
         return std::nullopt;
     const QString prefix = pieces.at(0) + QLatin1Char('/');
     const QString family = pieces.at(1).section(QLatin1Char('-'), 0, 0);
-    for (qsizetype i = 0; i < catalogue.size(); ++i) {
-        const QString& id = catalogue.at(i).id;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString& id = entries.at(i).id;
         if (id.startsWith(prefix) && id.contains(family))
             return i;
     }
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<qsizetype> fuzzyMatch(const QString& curatedId, const QList<ORModel>& catalogue) {
+    return firstOfFamily(curatedId, catalogue);
+}
+
 QList<AIModel> mergeCurated(const QList<ORModel>& catalogue, const QList<CuratedModel>& curated) {
-    // The first of duplicate catalogue ids wins, the same entry a family match would find.
+    return mergeListed(catalogueModels(catalogue), curated, {});
+}
+
+QList<AIModel> catalogueModels(const QList<ORModel>& catalogue) {
+    QList<AIModel> models;
+    models.reserve(catalogue.size());
+    QSet<QString> seen;
+    seen.reserve(catalogue.size());
+    for (const ORModel& entry : catalogue) {
+        if (seen.contains(entry.id))
+            continue;
+        seen.insert(entry.id);
+        models.append(makeModel(entry, nullptr, false));
+    }
+    return models;
+}
+
+QList<AIModel> mergeListed(const QList<AIModel>& catalogue, const QList<CuratedModel>& curated,
+                           const QStringList& userIds) {
     QHash<QString, qsizetype> byId;
     byId.reserve(catalogue.size());
     for (qsizetype i = 0; i < catalogue.size(); ++i)
-        if (!byId.contains(catalogue.at(i).id))
-            byId.insert(catalogue.at(i).id, i);
+        byId.insert(catalogue.at(i).id, i);
 
     QList<AIModel> models;
     QSet<QString> listed;
+    const auto list = [&](qsizetype at, const CuratedModel* meta) {
+        const AIModel& entry = catalogue.at(at);
+        if (listed.contains(entry.id))
+            return;
+        listed.insert(entry.id);
+        AIModel model = entry;
+        if (meta)
+            addCuratedFacts(model, *meta);
+        models.append(std::move(model));
+    };
     for (const CuratedModel& meta : curated) {
         std::optional<qsizetype> found;
         if (const auto it = byId.constFind(meta.id); it != byId.constEnd())
             found = *it;
         else
-            found = fuzzyMatch(meta.id, catalogue);
-        if (!found)
-            continue;
-        const ORModel& raw = catalogue.at(*found);
-        if (listed.contains(raw.id))
-            continue;
-        listed.insert(raw.id);
-        models.append(makeModel(raw, &meta, false));
+            found = firstOfFamily(meta.id, catalogue);
+        if (found)
+            list(*found, &meta);
     }
+    for (const QString& id : userIds)
+        if (const auto it = byId.constFind(id); it != byId.constEnd())
+            list(*it, nullptr);
     return models;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,19 @@ std::optional<qsizetype> fuzzyMatch(const QString& curatedId, const QList<ORMode
 // several curated ids can family-match the same entry, and one catalogue id must not show up
 // twice (rows, pins and history are keyed by id).
 QList<AIModel> mergeCurated(const QList<ORModel>& catalogue, const QList<CuratedModel>& curated);
+
+// Every catalogue entry as a record without curated facts, in catalogue order, each id once
+// (the first of duplicates, the entry the curated merge finds too).
+QList<AIModel> catalogueModels(const QList<ORModel>& catalogue);
+
+// The list the user sees, from the whole catalogue (catalogueModels): the curated entries as
+// mergeCurated finds them, then the user's own ids in their order. A user id is found by exact
+// id only — the user picked that entry, and a family match would show (and pin, and alert on)
+// a model they never chose — and gets no curated facts (no tier, score, speed, tags or usage).
+// An id already listed is skipped, so a model the configuration curates later is listed once,
+// as curated; a user id missing from the catalogue is skipped silently.
+QList<AIModel> mergeListed(const QList<AIModel>& catalogue, const QList<CuratedModel>& curated,
+                           const QStringList& userIds);
 
 // Up to eight models created in the 30 days before `now` (strictly after the cutoff), variants
 // and openrouter/ ids excluded, one per base id (before the first colon), newest first.

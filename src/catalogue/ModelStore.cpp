@@ -37,10 +37,12 @@ bool ModelStore::loadCache() {
             << "Ignored the cached catalogue" << m_cache->path() << "-" << decoded.error();
         return false;
     }
-    const QList<CuratedModel> curated = m_curated ? m_curated() : QList<CuratedModel>();
-    m_models = catalogue::mergeCurated(decoded.value(), curated);
+    m_catalogue =
+        std::make_shared<const QList<AIModel>>(catalogue::catalogueModels(decoded.value()));
+    m_models = merged(*m_catalogue);
     m_newModels = catalogue::findNewModels(decoded.value(), m_clock());
     m_lastFetch = cached->fetchedAt;
+    emit catalogueChanged();
     emit modelsChanged();
     emit newModelsChanged();
     emit lastFetchChanged();
@@ -51,6 +53,21 @@ bool ModelStore::loadCache() {
 void ModelStore::setRefreshInterval(std::chrono::seconds interval) {
     m_refreshInterval = interval;
     updateFreshness();
+}
+
+QList<AIModel> ModelStore::merged(const QList<AIModel>& catalogue) const {
+    return catalogue::mergeListed(catalogue, m_curated ? m_curated() : QList<CuratedModel>(),
+                                  m_userList ? m_userList() : QStringList());
+}
+
+void ModelStore::remerge() {
+    if (!m_lastFetch.isValid())
+        return;
+    QList<AIModel> models = merged(*m_catalogue);
+    if (models == m_models)
+        return;
+    m_models = std::move(models);
+    emit modelsChanged();
 }
 
 QList<AIModel> ModelStore::topByScore() const {
@@ -101,22 +118,22 @@ void ModelStore::finish(quint64 sequence, const platform::HttpResult& result) {
         emit fetchFinished(false);
         return;
     }
-    const QList<CuratedModel> curated = m_curated ? m_curated() : QList<CuratedModel>();
     m_published = sequence;
-    publish(catalogue::mergeCurated(*catalogue, curated),
+    publish(std::make_shared<const QList<AIModel>>(catalogue::catalogueModels(*catalogue)),
             catalogue::findNewModels(*catalogue, m_clock()), *catalogue);
     if (m_cache && m_cacheUse == CacheUse::ReadWrite)
         m_cache->store(result.body, m_lastFetch);
     emit fetchFinished(true);
 }
 
-void ModelStore::publish(QList<AIModel> models, QList<AIModel> newModels,
-                         const QList<ORModel>& catalogue) {
-    QList<AIModel> previous = std::exchange(m_models, std::move(models));
+void ModelStore::publish(Catalogue all, QList<AIModel> newModels, const QList<ORModel>& catalogue) {
+    QList<AIModel> previous = std::exchange(m_models, merged(*all));
+    m_catalogue = std::move(all);
     m_newModels = std::move(newModels);
     m_lastFetch = m_clock();
     const bool hadError = m_lastError.has_value();
     m_lastError.reset();
+    emit catalogueChanged();
     emit modelsChanged();
     emit newModelsChanged();
     emit lastFetchChanged();

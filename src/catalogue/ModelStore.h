@@ -15,6 +15,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -31,8 +32,9 @@ struct CatalogueUpdate {
     QHash<QString, QString> namesById; // one entry per id, even when the catalogue repeats one
 };
 
-// Turns the catalogue into the curated list (`models`) and the recently added list
-// (`newModels`). Owned by the app; has no timer of its own.
+// Turns the catalogue into the curated list (`models`: the configuration's curated entries,
+// then the user's own) and the recently added list (`newModels`), and keeps the whole
+// catalogue for the search. Owned by the app; has no timer of its own.
 class ModelStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList models READ modelMaps NOTIFY modelsChanged)
@@ -46,6 +48,11 @@ class ModelStore : public QObject {
 public:
     // The curated list as the configuration holds it at the moment of each merge.
     using CuratedSource = std::function<QList<CuratedModel>()>;
+    // The ids the user keeps in the list, in their order, at the moment of each merge.
+    using UserListSource = std::function<QStringList()>;
+    // Every catalogue entry once, in catalogue order, without curated facts. Shared, so that
+    // a reader may keep the one it works on while a newer one is published.
+    using Catalogue = std::shared_ptr<const QList<AIModel>>;
     using UpdateSink = std::function<void(const CatalogueUpdate&)>;
 
     // The catalogue has no time-out of its own upstream; one minute keeps a stalled server
@@ -61,6 +68,11 @@ public:
 
     // Called after each successful fetch that gets published, once the new lists are out.
     void setUpdateSink(UpdateSink sink) { m_sink = std::move(sink); }
+    // The user's own models, merged after the curated ones; none until set.
+    void setUserListSource(UserListSource source) { m_userList = std::move(source); }
+    // Merges the curated and user lists again over the catalogue on show, without fetching
+    // (the user's list changed). No new observation: `lastFetch` and the sink are left alone.
+    void remerge();
 
     enum class CacheUse { ReadWrite, ReadOnly };
     // Where the last catalogue that decoded is kept. ReadWrite stores every published fetch
@@ -77,6 +89,8 @@ public:
 
     const QList<AIModel>& models() const { return m_models; }
     const QList<AIModel>& newModels() const { return m_newModels; }
+    // Never null; empty until a catalogue is on show.
+    Catalogue catalogue() const { return m_catalogue; }
     QList<AIModel> topByScore() const;
     QDateTime lastFetch() const { return m_lastFetch; }
     const std::optional<QString>& lastError() const { return m_lastError; }
@@ -100,6 +114,7 @@ public:
 signals:
     void modelsChanged();
     void newModelsChanged();
+    void catalogueChanged();
     void lastFetchChanged();
     void lastErrorChanged();
     void isLoadingChanged();
@@ -109,7 +124,9 @@ signals:
 
 private:
     void finish(quint64 sequence, const platform::HttpResult& result);
-    void publish(QList<AIModel> models, QList<AIModel> newModels, const QList<ORModel>& catalogue);
+    // The curated and user lists over `catalogue`, as the sources give them now.
+    QList<AIModel> merged(const QList<AIModel>& catalogue) const;
+    void publish(Catalogue all, QList<AIModel> newModels, const QList<ORModel>& catalogue);
     void setInFlight(int count);
     void setLastAttemptFailed(bool failed);
     void updateFreshness();
@@ -117,12 +134,14 @@ private:
     platform::HttpClient& m_http;
     QUrl m_url;
     CuratedSource m_curated;
+    UserListSource m_userList;
     platform::Clock m_clock;
     UpdateSink m_sink;
     std::chrono::milliseconds m_timeout = requestTimeout;
 
     QList<AIModel> m_models;
     QList<AIModel> m_newModels;
+    Catalogue m_catalogue = std::make_shared<const QList<AIModel>>();
     QDateTime m_lastFetch;
     std::optional<QString> m_lastError;
 

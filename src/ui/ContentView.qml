@@ -137,6 +137,8 @@ Item {
     ModelListModel {
         id: rows
         models: root.store.models
+        // A search reaches the whole catalogue the store keeps.
+        catalogueStore: root.store
         filter: root.filter
         sortKey: root.sortKey
         searchText: root.searchText
@@ -499,6 +501,12 @@ Item {
 
             delegate: ModelRow {
                 id: delegateRow
+                // While a search is typed, the rows of other catalogue entries follow the list's
+                // under their heading, which the first of them carries; they count from 1.
+                readonly property int sectionStart: rows.count - rows.catalogueCount
+                rank: fromCatalogue ? index - sectionStart + 1 : index + 1
+                heading: fromCatalogue && index === sectionStart
+                         ? "From the catalogue · " + rows.catalogueCount : ""
                 maxScore: rows.maxScore
                 isExpanded: root.expandedID === modelId
                 isSelectedForCompare: root.compareSelection.indexOf(modelId) >= 0
@@ -523,6 +531,8 @@ Item {
                 onIdCopied: rowMemory.confirmCopy(modelId)
                 onSetAlert: threshold => NotificationService.setAlert(modelId, threshold)
                 onRemoveAlert: NotificationService.removeAlert(modelId)
+                inMyList: UserModels.ids.indexOf(modelId) >= 0
+                onMyListChangeRequested: add => add ? UserModels.add(modelId) : UserModels.remove(modelId)
                 onMenuVisibleChanged: open => root.openMenus += open ? 1 : -1
             }
 

@@ -77,9 +77,10 @@ qint64 orZero(const std::optional<qint64>& value) {
     return value.value_or(0);
 }
 
-// Strict comparisons only: equal keys compare false both ways, so the stable sort keeps ties
-// in their previous order.
-bool before(SortKey key, const AIModel& a, const AIModel& b) {
+} // namespace
+
+bool sortsBefore(SortKey key, const AIModel& a, const AIModel& b) {
+    // Strict comparisons only, so that equal keys compare false both ways.
     switch (key) {
     case SortKey::score:
         return orZero(a.score) > orZero(b.score);
@@ -100,9 +101,11 @@ bool before(SortKey key, const AIModel& a, const AIModel& b) {
     return false;
 }
 
+namespace {
+
 void stableSort(QList<AIModel>& models, SortKey key) {
     std::stable_sort(models.begin(), models.end(),
-                     [key](const AIModel& a, const AIModel& b) { return before(key, a, b); });
+                     [key](const AIModel& a, const AIModel& b) { return sortsBefore(key, a, b); });
 }
 
 QList<AIModel> applyFilter(const QList<AIModel>& models, Filter filter) {
@@ -126,15 +129,20 @@ QList<AIModel> applyFilter(const QList<AIModel>& models, Filter filter) {
     return kept;
 }
 
-bool matches(const AIModel& model, const QString& query) {
+} // namespace
+
+QString searchQuery(const QString& text) {
+    // QString::toLower is the locale-independent default case mapping.
+    return text.trimmed().toLower();
+}
+
+bool matchesSearch(const AIModel& model, const QString& query) {
     if (model.name.toLower().contains(query) || model.id.toLower().contains(query) ||
         model.provider.toLower().contains(query))
         return true;
     return std::any_of(model.tags.cbegin(), model.tags.cend(),
                        [&](const QString& tag) { return tag.toLower().contains(query); });
 }
-
-} // namespace
 
 QString rawValue(Filter filter) {
     for (const auto& c : filterCases())
@@ -193,12 +201,11 @@ QList<AIModel> filteredSorted(const QList<AIModel>& models, Filter filter, SortK
                               const QString& searchText, const QSet<QString>& pinnedIds) {
     QList<AIModel> list = applyFilter(models, filter);
 
-    // QString::toLower is the locale-independent default case mapping.
-    const QString query = searchText.trimmed().toLower();
+    const QString query = searchQuery(searchText);
     if (!query.isEmpty()) {
         QList<AIModel> found;
         for (const AIModel& model : list)
-            if (matches(model, query))
+            if (matchesSearch(model, query))
                 found.append(model);
         list = std::move(found);
     }

@@ -28,6 +28,15 @@ const QList<SortKey>& allSortKeys();
 // score -> popularity -> price -> speed -> context -> score.
 SortKey nextSortKey(SortKey key);
 
+// The search text as the list compares it: without surrounding whitespace, lower-cased
+// (Unicode default case mapping, whatever the locale). Empty means no search.
+QString searchQuery(const QString& text);
+// Whether `model`'s name, id, provider or one of its tags contains `query` (a searchQuery).
+bool matchesSearch(const AIModel& model, const QString& query);
+// Whether `a` goes before `b` in the order of `key`; false both ways for equal keys, so that a
+// stable sort keeps ties in their previous order.
+bool sortsBefore(SortKey key, const AIModel& a, const AIModel& b);
+
 // The list the popover shows: the filter, then the search, then a stable sort by `key`, then
 // the pinned models moved to the top (each part keeping its order). Pins never add a model.
 // Sorted by price, models with a variable price come after every priced one.

@@ -19,6 +19,8 @@ const QHash<QString, Glyph>& table() {
         {QStringLiteral("star.fill"), {0xe838}},                 // star
         {QStringLiteral("bell"), {0xe7f5}},                      // notifications_none
         {QStringLiteral("bell.fill"), {0xe7f4}},                 // notifications
+        {QStringLiteral("bookmark"), {0xe867}},                  // bookmark_border
+        {QStringLiteral("bookmark.fill"), {0xe866}},             // bookmark
         {QStringLiteral("square.split.2x1"), {0xf06d, 90}},      // splitscreen
         {QStringLiteral("square.split.2x1.fill"), {0xe8e9, 90}}, // view_agenda
         {QStringLiteral("chevron.down"), {0xe5cf}},              // expand_more

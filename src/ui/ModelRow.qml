@@ -6,7 +6,10 @@ import Pricelark.Stores
 
 // One model in the popover's list: rank, name with pin star and compare toggle, facts, score
 // bar and prices; tapping it shows the details (description, facts, price history, price
-// alert, copy and open actions). Expansion and the comparison selection belong to the list.
+// alert, the user's list, copy and open actions). Expansion and the comparison selection
+// belong to the list. A row of the catalogue section has no pin star or compare toggle (only
+// listed models take part in those), and a model without curated facts shows no tier, score
+// bar, speed or usage rather than empty ones.
 Item {
     id: row
 
@@ -24,6 +27,8 @@ Item {
     required property var usageTrend7d
     // The whole record by field name, for its prices.
     required property var modelMap
+    required property bool fromCatalogue
+    required property bool hasCuratedFacts
 
     // Set by the list.
     property int rank: index + 1
@@ -35,6 +40,10 @@ Item {
     property var pricePoints: []
     // The price-drop alert's threshold, or null without one.
     property var alertThreshold: null
+    // The model is in the user's own list.
+    property bool inMyList: false
+    // A heading drawn above the row (the first row of a section carries it), or "".
+    property string heading: ""
 
     // The list keeps what belongs to the model rather than to this row, which the list drops
     // and builds again as it scrolls, filters and sorts: the fill the score bar got when the
@@ -50,6 +59,8 @@ Item {
     signal toggleCompare()
     signal setAlert(real threshold)
     signal removeAlert()
+    // "Add to My List" or "Remove from My List" was pressed.
+    signal myListChangeRequested(bool add)
     // The "Copy code" menu opened or closed.
     signal menuVisibleChanged(bool open)
     // The score bar started its one fill towards `fill`.
@@ -62,10 +73,14 @@ Item {
                                              && ListView.view.activeFocus
     // {large, line, tone}: the price column's two texts and the large one's colour token.
     readonly property var price: ViewHelpers.rowPrice(modelMap)
+    // What the details offer for the user's list: a catalogue model can be added, a model of
+    // the list removed; a curated one neither.
+    readonly property string myListAction: inMyList ? "remove"
+                                           : fromCatalogue && !hasCuratedFacts ? "add" : ""
 
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitWidth: 420
-    implicitHeight: layout.implicitHeight
+    implicitHeight: headingBar.height + layout.implicitHeight
 
     // Fills the score bar once, when the model's row first appears, one row after another; a
     // row built again for the same model shows the fill it had.
@@ -82,7 +97,8 @@ Item {
     SequentialAnimation {
         id: fill
         property real to: 0
-        PauseAnimation { duration: 150 + 40 * row.rank }
+        // The list sets the rank; while rows arrive and leave it can briefly be out of range.
+        PauseAnimation { duration: 150 + 40 * Math.max(0, row.rank) }
         NumberAnimation {
             target: row
             property: "barFill"
@@ -98,7 +114,33 @@ Item {
     }
 
     Rectangle {
-        anchors.fill: parent
+        id: headingBar
+        objectName: "sectionHeading"
+        width: parent.width
+        height: visible ? headingText.implicitHeight + 14 : 0
+        visible: row.heading !== ""
+        color: Tokens.panel
+
+        Text {
+            id: headingText
+            objectName: "sectionHeadingText"
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.heading
+            textFormat: Text.PlainText
+            font.pixelSize: 10
+            font.weight: Font.DemiBold
+            font.letterSpacing: 0.3
+            color: Tokens.dim
+        }
+        Divider {
+            anchors.bottom: parent.bottom
+            width: parent.width
+        }
+    }
+
+    Rectangle {
+        anchors.fill: layout
         color: row.isExpanded ? Qt.rgba(Tokens.accent.r, Tokens.accent.g, Tokens.accent.b, 0.04)
                               : "transparent"
     }
@@ -106,7 +148,7 @@ Item {
     // The keyboard's place in the list, shown only while the list has the focus.
     Rectangle {
         objectName: "focusRing"
-        anchors.fill: parent
+        anchors.fill: layout
         anchors.margins: 1
         visible: row.hasKeyboardFocus
         color: "transparent"
@@ -117,6 +159,7 @@ Item {
 
     ColumnLayout {
         id: layout
+        y: headingBar.height
         width: parent.width
         spacing: 0
 
@@ -173,6 +216,7 @@ Item {
 
                         Icon {
                             objectName: "pinStar"
+                            visible: !row.fromCatalogue
                             name: row.pinned ? "star.fill" : "star"
                             size: 10
                             color: row.pinned ? Tokens.warn : Tokens.faint
@@ -188,6 +232,7 @@ Item {
 
                         Icon {
                             objectName: "compareToggle"
+                            visible: !row.fromCatalogue
                             name: row.isSelectedForCompare ? "square.split.2x1.fill" : "square.split.2x1"
                             size: 11
                             color: row.isSelectedForCompare ? Tokens.accent : Tokens.faint
@@ -225,8 +270,11 @@ Item {
                             font.pixelSize: 10
                             color: Tokens.faint
                         }
-                        Separator {}
-                        TierPill { tier: row.tier }
+                        Separator { visible: row.hasCuratedFacts }
+                        TierPill {
+                            visible: row.hasCuratedFacts
+                            tier: row.tier
+                        }
                         Separator {}
                         Text {
                             objectName: "contextText"
@@ -255,8 +303,10 @@ Item {
                     }
 
                     RowLayout {
+                        objectName: "scoreLine"
                         Layout.fillWidth: true
                         Layout.topMargin: 3
+                        visible: row.hasCuratedFacts
                         spacing: 8
 
                         Rectangle {
@@ -345,11 +395,13 @@ Item {
                     score: row.score
                     pricePoints: row.pricePoints
                     alertThreshold: row.alertThreshold
+                    myListAction: row.myListAction
                     copied: row.copied
                     onCopyIdRequested: row.copyId()
                     onOpenPageRequested: Desktop.openModelPage(row.siteRoot, row.modelId)
                     onSetAlertRequested: threshold => row.setAlert(threshold)
                     onRemoveAlertRequested: row.removeAlert()
+                    onMyListRequested: row.myListChangeRequested(row.myListAction === "add")
                     onMenuVisibleChanged: open => row.menuVisibleChanged(open)
                 }
             }

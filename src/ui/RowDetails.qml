@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Pricelark
 
 // The expanded part of a model row: description, fact table (with every price the model
-// has), 30-day price chart with its change, the price-drop alert line and the three action
-// chips.
+// has), 30-day price chart with its change, the price-drop alert line, the user's list and
+// the three action chips.
 Rectangle {
     id: details
     property string modelId
@@ -21,11 +21,14 @@ Rectangle {
     property var alertThreshold: null
     // The "Copy ID" chip shows its confirmation.
     property bool copied: false
+    // What the user's list line offers: "add", "remove", or "" for no line.
+    property string myListAction: ""
 
     signal copyIdRequested()
     signal openPageRequested()
     signal setAlertRequested(real threshold)
     signal removeAlertRequested()
+    signal myListRequested()
     signal menuVisibleChanged(bool open)
 
     readonly property bool hasSpeed: speed !== null && speed !== undefined
@@ -142,6 +145,8 @@ Rectangle {
             objectName: "alertLine"
             Layout.fillWidth: true
             Layout.topMargin: 2
+            // Alerts watch the listed models only: a catalogue model gets one once it is added.
+            visible: details.myListAction !== "add"
             spacing: 6
 
             Icon {
@@ -171,6 +176,14 @@ Rectangle {
                         details.setAlertRequested(details.suggestion)
                 }
             }
+        }
+
+        MyListLine {
+            objectName: "myListLine"
+            Layout.fillWidth: true
+            visible: details.myListAction !== ""
+            action: details.myListAction
+            onRequested: details.myListRequested()
         }
 
         RowLayout {

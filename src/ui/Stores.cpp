@@ -4,6 +4,7 @@
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
 #include "tracking/PriceHistory.h"
+#include "tracking/UserModels.h"
 
 #include <QQmlEngine>
 
@@ -31,6 +32,7 @@ void registerSharedStores() {
     done = true;
     registerShared<Prefs>("Prefs");
     registerShared<Pins>("Pins");
+    registerShared<UserModels>("UserModels");
     registerShared<PriceHistory>("PriceHistory");
     registerShared<NotificationService>("NotificationService");
 }

@@ -13,6 +13,7 @@
 #include "support/TestEnv.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
+#include "tracking/UserModels.h"
 #include "ui/Tokens.h"
 
 #include <QAction>
@@ -202,6 +203,8 @@ class TestAppDelegate : public QObject {
         Prefs::shared().setLightTheme(false);
         for (const QString& id : Pins::shared().ids())
             Pins::shared().toggle(id);
+        for (const QString& id : UserModels::shared().ids())
+            UserModels::shared().remove(id);
     }
 
 private slots:
@@ -400,6 +403,36 @@ private slots:
         QVERIFY(!Tokens::shared().dark());
         Prefs::shared().setLightTheme(false);
         QVERIFY(Tokens::shared().dark());
+    }
+
+    // A catalogue model the user adds to the list is listed at once, without a fetch, and
+    // pinned it is what the panel shows; removed, it leaves the list and the label.
+    void userListModelDrivesTheLabelWhenPinned() {
+        const QString kimi = QStringLiteral("moonshotai/kimi-k2");
+        m_server.setResponse("/models", 200,
+                             CatalogueBuilder()
+                                 .add(QStringLiteral("openai/gpt-5"),
+                                      QStringLiteral("OpenAI: GPT-5"), 1.7e9,
+                                      QStringLiteral("0.00000125"), QStringLiteral("0.00001"))
+                                 .add(kimi, QStringLiteral("MoonshotAI: Kimi K2"), 1.7e9,
+                                      QStringLiteral("0.000001"), QStringLiteral("0.000001"))
+                                 .json());
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        app::PopoverWindow* popover = openPopover(*delegate);
+        QVERIFY(popover);
+        QVERIFY(!pinOf(*popover, kimi));
+
+        const int fetchesBefore = fetches();
+        UserModels::shared().add(kimi);
+        QTRY_VERIFY(pinOf(*popover, kimi));
+        click(pinOf(*popover, kimi));
+        QCOMPARE(m_item->label(), QStringLiteral("✦ Kimi K2 $1"));
+
+        UserModels::shared().remove(kimi);
+        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        QTRY_VERIFY(!pinOf(*popover, kimi));
+        QCOMPARE(fetches(), fetchesBefore);
     }
 
     // The light theme is the popover's: a click on its switch in Preferences recolours the

@@ -86,6 +86,51 @@ private slots:
         QCOMPARE(names.join(QLatin1Char(' ')), QStringLiteral("text json waybar i3blocks polybar"));
     }
 
+    // The text is kept as typed (the search trims and folds case itself); it needs --print and
+    // something to look for.
+    void searchOption_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("search"); // empty: refused
+        QTest::newRow("print") << QStringList{QStringLiteral("--print"), QStringLiteral("--search"),
+                                              QStringLiteral("deepseek")}
+                               << QStringLiteral("deepseek");
+        QTest::newRow("json, blanks kept")
+            << QStringList{QStringLiteral("--print"), QStringLiteral("--json"),
+                           QStringLiteral("--search=Claude Opus ")}
+            << QStringLiteral("Claude Opus ");
+        QTest::newRow("without print")
+            << QStringList{QStringLiteral("--search"), QStringLiteral("deepseek")} << QString();
+        QTest::newRow("only blanks")
+            << QStringList{QStringLiteral("--print"), QStringLiteral("--search"),
+                           QStringLiteral(" \t")}
+            << QString();
+        QTest::newRow("no text") << QStringList{QStringLiteral("--print"),
+                                                QStringLiteral("--search")}
+                                 << QString();
+        QTest::newRow("with a bar format")
+            << QStringList{QStringLiteral("--print"), QStringLiteral("--format=waybar"),
+                           QStringLiteral("--search"), QStringLiteral("deepseek")}
+            << QString();
+        QTest::newRow("with watch")
+            << QStringList{QStringLiteral("--print"), QStringLiteral("--watch"),
+                           QStringLiteral("--search"), QStringLiteral("deepseek")}
+            << QString();
+    }
+
+    void searchOption() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, search);
+        args.prepend(QStringLiteral("pricelark"));
+        const ParsedCommandLine parsed = app::parseCommandLine(args);
+        if (search.isEmpty()) {
+            QCOMPARE(int(parsed.outcome), int(ParsedCommandLine::Outcome::ExitUsage));
+            QVERIFY(parsed.message.contains(QLatin1String("Usage:")));
+            return;
+        }
+        QCOMPARE(int(parsed.outcome), int(ParsedCommandLine::Outcome::Run));
+        QCOMPARE(parsed.options.search, search);
+    }
+
     void addresses() {
         const ParsedCommandLine parsed = app::parseCommandLine(
             {QStringLiteral("pricelark"), QStringLiteral("--catalogue-url"),

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Run {
@@ -125,6 +127,100 @@ private slots:
         QVERIFY(root.value(QStringLiteral("newModels")).isArray());
         QVERIFY2(configFiles().isEmpty(), qPrintable(configFiles().join(QLatin1Char(' '))));
         QVERIFY(!QDir(m_home.filePath(QStringLiteral("data"))).exists());
+    }
+
+    // A search prints the list's matches (the configuration's, then the user's own, marked
+    // curated), then every other catalogue entry matching in name, id or provider, each once,
+    // those whose name starts with the text first.
+    void searchReachesTheWholeCatalogue_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("userModel"); // kept in the user's list; empty: none
+        QTest::newRow("2025-05-23") << QStringLiteral("2025-05-23.json") << QString();
+        QTest::newRow("2025-11-11") << QStringLiteral("2025-11-11.json") << QString();
+        QTest::newRow("2026-08-19") << QStringLiteral("2026-08-19.json") << QString();
+        QTest::newRow("2026-08-19, with the user's list")
+            << QStringLiteral("2026-08-19.json") << QStringLiteral("deepseek/deepseek-v3.2");
+    }
+
+    void searchReachesTheWholeCatalogue() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, userModel);
+        if (!userModel.isEmpty()) {
+            const QString dir = m_home.filePath(QStringLiteral("config/Pricelark"));
+            QVERIFY(QDir().mkpath(dir));
+            QFile settings(dir + QStringLiteral("/Pricelark.conf"));
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write("[General]\nuserModels=" + userModel.toUtf8() + "\n");
+        }
+        const QStringList common{QStringLiteral("--print"),
+                                 QStringLiteral("--json"),
+                                 QStringLiteral("--catalogue-url"),
+                                 QUrl::fromLocalFile(testenv::fixturePath(fixture)).toString(),
+                                 QStringLiteral("--config-url"),
+                                 deadConfig()};
+        const Run listed = run(common);
+        QCOMPARE(listed.exitCode, 0);
+        const Run r =
+            run(common + QStringList{QStringLiteral("--search"), QStringLiteral(" DeepSeek ")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+
+        const auto matches = [](const QJsonObject& m) {
+            for (const char* key : {"id", "name", "provider"})
+                if (m.value(QLatin1String(key))
+                        .toString()
+                        .contains(u"deepseek", Qt::CaseInsensitive))
+                    return true;
+            return false;
+        };
+        // The list's matches, in list order (no tag names DeepSeek).
+        QStringList expectedListed;
+        for (const QJsonValue& m :
+             QJsonDocument::fromJson(listed.out).object().value(u"models").toArray())
+            if (matches(m.toObject()))
+                expectedListed.append(m.toObject().value(u"id").toString());
+        if (!userModel.isEmpty())
+            QCOMPARE(expectedListed.constLast(), userModel);
+        // Every other entry of the catalogue that matches.
+        QSet<QString> expectedOthers;
+        for (const QJsonValue& e :
+             QJsonDocument::fromJson(testenv::fixture(fixture)).object().value(u"data").toArray())
+            if (matches(e.toObject()) &&
+                !expectedListed.contains(e.toObject().value(u"id").toString()))
+                expectedOthers.insert(e.toObject().value(u"id").toString());
+
+        const QJsonObject root = QJsonDocument::fromJson(r.out).object();
+        QVERIFY(!root.contains(u"newModels"));
+        QStringList listedIds;
+        QStringList otherIds;
+        bool startsWithName = true;
+        for (const QJsonValue& v : root.value(u"models").toArray()) {
+            const QJsonObject m = v.toObject();
+            const QString id = m.value(u"id").toString();
+            if (m.value(u"curated").toBool()) {
+                QVERIFY2(otherIds.isEmpty(), qPrintable(id + u" follows the catalogue's"_s));
+                listedIds.append(id);
+                continue;
+            }
+            QVERIFY(m.value(u"curated").isBool());
+            otherIds.append(id);
+            const QString name = m.value(u"name").toString().toLower();
+            const bool starts = name.startsWith(u"deepseek") ||
+                                name.section(u':', 1).trimmed().startsWith(u"deepseek");
+            QVERIFY2(!starts || startsWithName, qPrintable(id + u" starts with the text"_s));
+            startsWithName = startsWithName && starts;
+        }
+        QCOMPARE(listedIds, expectedListed);
+        QCOMPARE(QSet<QString>(otherIds.cbegin(), otherIds.cend()), expectedOthers);
+        QCOMPARE(otherIds.size(), expectedOthers.size());
+        QVERIFY(!otherIds.isEmpty());
+
+        // The text form tells the same under its heading.
+        const Run text = run(QStringList{QStringLiteral("--print"), QStringLiteral("--search"),
+                                         QStringLiteral("deepseek")} +
+                             common.mid(2));
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY(text.out.contains("From the catalogue · " + QByteArray::number(otherIds.size())));
     }
 
     // A catalogue that cannot be reached: the tray's last good copy answers, marked stale;

@@ -13,6 +13,7 @@
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 #include "tracking/PriceHistory.h"
+#include "tracking/UserModels.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,11 +32,16 @@ QString perToken(double perMillion) {
     return QString::number(perMillion / 1e6, 'g', 12);
 }
 
-QByteArray catalogue(double priceOfOne, const QStringList& extraIds = {}) {
+QByteArray catalogue(double priceOfOne, const QStringList& extraIds = {},
+                     std::optional<double> priceOfOld = std::nullopt) {
     CatalogueBuilder builder;
     builder.add(QStringLiteral("a/one"), QStringLiteral("A: One"), std::nullopt,
                 perToken(priceOfOne), perToken(priceOfOne));
-    builder.add(QStringLiteral("x/old"), QStringLiteral("X: Old"));
+    if (priceOfOld)
+        builder.add(QStringLiteral("x/old"), QStringLiteral("X: Old"), std::nullopt,
+                    perToken(*priceOfOld), perToken(*priceOfOld));
+    else
+        builder.add(QStringLiteral("x/old"), QStringLiteral("X: Old"));
     for (const QString& id : extraIds)
         builder.add(id, QStringLiteral("New: ") + id.section(QLatin1Char('/'), 1));
     return builder.json();
@@ -284,6 +290,38 @@ private slots:
         QCOMPARE(m_store->freshnessText(), stateAfterFetch);
         QCOMPARE(m_store->models().isEmpty() ? 0.0 : m_store->models().first().blendedPrice,
                  priceShown);
+    }
+
+    // A model of the user's list is tracked like a curated one: re-merged at once when
+    // added, recorded in the history and watched by its price alert at the next fetch.
+    void userListModelsAreTracked() {
+        makeStores();
+        UserModels userModels(*m_settings);
+        app::connectUserList(*m_store, userModels);
+        fetch(catalogue(2.5, {}, 3.0));
+        QCOMPARE(m_store->models().size(), 1);
+
+        QSignalSpy changed(m_store.get(), &ModelStore::modelsChanged);
+        userModels.add(QStringLiteral("x/old"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(m_store->models().size(), 2);
+        QCOMPARE(m_store->models().at(1).id, QStringLiteral("x/old"));
+        QVERIFY(!m_store->models().at(1).tier);
+
+        m_notifications->setAlert(QStringLiteral("x/old"), 2.0);
+        m_now = m_now.addDays(1);
+        fetch(catalogue(2.5, {}, 1.5));
+        QList<double> recorded;
+        for (const PriceSnapshot& s : m_history->snapshots())
+            if (s.modelId == QStringLiteral("x/old"))
+                recorded.append(s.blendedPrice);
+        QCOMPARE(recorded, QList<double>{1.5});
+        QTRY_COMPARE(summaries(), QStringList{QStringLiteral("Old dropped below threshold")});
+
+        // Removing it re-merges at once too, and the setting keeps nothing.
+        userModels.remove(QStringLiteral("x/old"));
+        QCOMPARE(m_store->models().size(), 1);
+        QVERIFY(UserModels(*m_settings).ids().isEmpty());
     }
 
     void printModeWritesNoHistoryAndPostsNothing() {

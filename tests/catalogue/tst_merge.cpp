@@ -97,6 +97,60 @@ private slots:
         QCOMPARE(models[0].name, QStringLiteral("P: openai/gpt-4o")); // first duplicate wins
     }
 
+    // The user's ids follow the curated ones in the order added, found by exact id only and
+    // without curated facts; an id curated too, repeated or gone from the catalogue is listed
+    // no more than once.
+    void userListAfterCurated_data() {
+        QTest::addColumn<QStringList>("userIds");
+        QTest::addColumn<QStringList>("expected");
+        const QString grok = QStringLiteral("x-ai/grok-4");
+        const QString mini = QStringLiteral("openai/gpt-4o-mini");
+        const QString gemini = QStringLiteral("google/gemini-2.5-pro");
+        const QString qwen = QStringLiteral("qwen/qwen3");
+        QTest::newRow("none") << QStringList() << QStringList{grok};
+        QTest::newRow("in the order added")
+            << QStringList{qwen, gemini} << QStringList{grok, qwen, gemini};
+        QTest::newRow("curated later: listed once, as curated")
+            << QStringList{grok, qwen} << QStringList{grok, qwen};
+        QTest::newRow("gone from the catalogue")
+            << QStringList{QStringLiteral("gone/model"), mini} << QStringList{grok, mini};
+        QTest::newRow("no family match for a user id")
+            << QStringList{QStringLiteral("google/gemini-3")} << QStringList{grok};
+        QTest::newRow("repeated") << QStringList{mini, mini} << QStringList{grok, mini};
+    }
+
+    void userListAfterCurated() {
+        QFETCH(QStringList, userIds);
+        QFETCH(QStringList, expected);
+        const auto all = catalogueModels(decode(CatalogueBuilder()
+                                                    .add(QStringLiteral("openai/gpt-4o-mini"))
+                                                    .add(QStringLiteral("google/gemini-2.5-pro"))
+                                                    .add(QStringLiteral("x-ai/grok-4"))
+                                                    .add(QStringLiteral("qwen/qwen3"))
+                                                    .json()));
+        const QList<AIModel> models =
+            mergeListed(all, {curated(QStringLiteral("x-ai/grok-4"), 70)}, userIds);
+        QCOMPARE(ids(models), expected);
+        QCOMPARE(models.first().score, 70);
+        QCOMPARE(models.first().tier, QStringLiteral("fast"));
+        for (const AIModel& m : models.mid(1)) {
+            QVERIFY(!m.tier && !m.score && !m.speed && !m.usageRank && !m.usageTrend7d);
+            QVERIFY(m.tags.isEmpty());
+        }
+    }
+
+    // The kept catalogue holds each id once, the first of duplicates, in catalogue order.
+    void catalogueModelsOncePerId() {
+        const auto all =
+            catalogueModels(decode(CatalogueBuilder()
+                                       .add(QStringLiteral("b/two"))
+                                       .add(QStringLiteral("a/one"))
+                                       .add(QStringLiteral("b/two"), QStringLiteral("dup"))
+                                       .json()));
+        QCOMPARE(ids(all), (QStringList{QStringLiteral("b/two"), QStringLiteral("a/one")}));
+        QCOMPARE(all.first().name, QStringLiteral("P: b/two"));
+    }
+
     void realCatalogueWithMissingCuratedIds() {
         const auto catalogue = decode(testenv::fixture(QStringLiteral("2025-05-23.json")));
         const QList<AIModel> models =

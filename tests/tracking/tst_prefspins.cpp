@@ -3,6 +3,7 @@
 #include "support/TestEnv.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
+#include "tracking/UserModels.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -208,6 +209,67 @@ private slots:
             pins.toggle(QStringLiteral("z"));
             reopen();
             QCOMPARE(Pins(*m_settings).idList(), QStringList{QStringLiteral("z")});
+        }
+    }
+
+    // The user's list keeps the order of adding across launches; adding twice or removing
+    // what is not there changes nothing and says nothing.
+    void userModelsAddRemoveAndPersist() {
+        const QString a = QStringLiteral("qwen/qwen3"), b = QStringLiteral("a/one"),
+                      c = QStringLiteral("z/last");
+        {
+            UserModels list(*m_settings);
+            QSignalSpy changed(&list, &UserModels::idsChanged);
+            list.add(a);
+            list.add(b);
+            list.add(c);
+            list.add(a);
+            list.add(QString());
+            list.remove(QStringLiteral("not/listed"));
+            QCOMPARE(changed.count(), 3);
+            QCOMPARE(list.ids(), (QStringList{a, b, c}));
+        }
+        reopen();
+        {
+            UserModels list(*m_settings);
+            QCOMPARE(list.ids(), (QStringList{a, b, c}));
+            list.remove(b);
+            list.remove(c);
+        }
+        reopen();
+        QCOMPARE(UserModels(*m_settings).ids(), QStringList{a});
+    }
+
+    void storedUserModels_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("list, order kept")
+            << QVariant(QStringList{QStringLiteral("y"), QStringLiteral("x")})
+            << QStringList{QStringLiteral("y"), QStringLiteral("x")};
+        QTest::newRow("duplicates and empties dropped")
+            << QVariant(QStringList{QStringLiteral("x"), QString(), QStringLiteral("x")})
+            << QStringList{QStringLiteral("x")};
+        QTest::newRow("one element as a string")
+            << QVariant(QStringLiteral("x")) << QStringList{QStringLiteral("x")};
+        QTest::newRow("number") << QVariant(7) << QStringList();
+        QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("x"), 1}}) << QStringList();
+    }
+
+    void storedUserModels() {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, expected);
+        m_settings->setValue(UserModels::key, stored);
+        reopen();
+        if (expected.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ignoring")));
+        UserModels list(*m_settings);
+        QCOMPARE(list.ids(), expected);
+        // A malformed value is left alone until the next change overwrites it.
+        if (expected.isEmpty()) {
+            QCOMPARE(m_settings->value(UserModels::key), stored);
+            list.add(QStringLiteral("z"));
+            reopen();
+            QCOMPARE(UserModels(*m_settings).ids(), QStringList{QStringLiteral("z")});
         }
     }
 };

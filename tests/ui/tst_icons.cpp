@@ -24,6 +24,8 @@ private slots:
                                   u"star.fill"_s,
                                   u"bell"_s,
                                   u"bell.fill"_s,
+                                  u"bookmark"_s,
+                                  u"bookmark.fill"_s,
                                   u"square.split.2x1"_s,
                                   u"square.split.2x1.fill"_s,
                                   u"chevron.down"_s,
@@ -47,7 +49,8 @@ private slots:
 
     // Filled and outlined forms are different glyphs.
     void pairsAreDistinct() {
-        for (const QString& outline : {u"star"_s, u"bell"_s, u"square.split.2x1"_s}) {
+        for (const QString& outline :
+             {u"star"_s, u"bell"_s, u"bookmark"_s, u"square.split.2x1"_s}) {
             QVERIFY(Icons::lookup(outline)->codepoint !=
                     Icons::lookup(outline + QStringLiteral(".fill"))->codepoint);
         }

@@ -58,6 +58,37 @@ private:
     QStringList m_ids;
 };
 
+// A catalogue entry as the store keeps it: no curated facts.
+AIModel entry(const QString& id, const QString& name, double price) {
+    AIModel m;
+    m.id = id;
+    m.name = name;
+    m.provider = id.section(QLatin1Char('/'), 0, 0);
+    m.blendedPrice = price;
+    return m;
+}
+
+// Five entries around "deep": in the name's start, the short name's start, the middle of the
+// name, the provider, and none.
+ModelListModel::Catalogue deepCatalogue() {
+    return std::make_shared<const QList<AIModel>>(QList<AIModel>{
+        entry(u"deep/one"_s, u"Deep: One"_s, 3),
+        entry(u"x/deepthink"_s, u"X: DeepThink"_s, 1),
+        entry(u"y/other"_s, u"Y: Other Deep"_s, 0.5),
+        entry(u"deepseek/chat"_s, u"DeepSeek: Chat"_s, 2),
+        entry(u"z/none"_s, u"Z: None"_s, 1),
+        entry(u"deepinfra/m"_s, u"Maker: M"_s, 4),
+    });
+}
+
+QStringList fromCatalogue(const ModelListModel& model) {
+    QStringList ids;
+    for (int i = 0; i < model.rowCount(); ++i)
+        if (model.index(i).data(ModelListModel::FromCatalogueRole).toBool())
+            ids.append(model.index(i).data(ModelListModel::ModelIdRole).toString());
+    return ids;
+}
+
 } // namespace
 
 class TestModelListModel : public QObject {
@@ -233,6 +264,99 @@ private slots:
         QCOMPARE(ia.data(ModelListModel::TagsRole).toStringList(), QStringList({u"coding"_s}));
         model.setFilter(QStringLiteral("Coding"));
         QCOMPARE(model.ids(), QStringList({u"p/a"_s}));
+    }
+
+    // The list's matches come first as always; then every other catalogue entry matching the
+    // search in name, id or provider, those whose name or short name starts with it first,
+    // each part in the sort's order (ties in catalogue order), each id once.
+    void catalogueSection_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("sortKey");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("section");
+        QTest::newRow("by price") << u" DEEP "_s << u"All"_s << u"price"_s
+                                  << QStringList{u"deep/one"_s}
+                                  << QStringList{u"x/deepthink"_s, u"deepseek/chat"_s, u"y/other"_s,
+                                                 u"deepinfra/m"_s};
+        QTest::newRow("ties in catalogue order")
+            << u"deep"_s << u"All"_s << u"intelligence"_s << QStringList{u"deep/one"_s}
+            << QStringList{u"x/deepthink"_s, u"deepseek/chat"_s, u"y/other"_s, u"deepinfra/m"_s};
+        QTest::newRow("by the provider only") << u"deepinfra"_s << u"All"_s << u"price"_s
+                                              << QStringList() << QStringList{u"deepinfra/m"_s};
+        QTest::newRow("no search, no section")
+            << u"  "_s << u"All"_s << u"price"_s << QStringList{u"deep/one"_s} << QStringList();
+        QTest::newRow("a listed model the filter hides is in the section")
+            << u"deep"_s << u"Coding"_s << u"price"_s << QStringList()
+            << QStringList{u"x/deepthink"_s, u"deepseek/chat"_s, u"deep/one"_s, u"y/other"_s,
+                           u"deepinfra/m"_s};
+        QTest::newRow("nothing") << u"zzq"_s << u"All"_s << u"price"_s << QStringList()
+                                 << QStringList();
+    }
+
+    void catalogueSection() {
+        QFETCH(QString, search);
+        QFETCH(QString, filter);
+        QFETCH(QString, sortKey);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, section);
+        ModelListModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        AIModel curated = make(u"deep/one"_s, 50, 3);
+        curated.name = u"Deep: One"_s;
+        model.setModels({curated});
+        model.setCatalogue(deepCatalogue());
+        model.setFilter(filter);
+        model.setSortKey(sortKey);
+        model.setSearchText(search);
+        QCOMPARE(model.ids(), listed + section);
+        QCOMPARE(fromCatalogue(model), section);
+        QCOMPARE(model.catalogueCount(), section.size());
+        // The curated record stands in for its catalogue entry wherever it shows.
+        const int at = model.indexOf(u"deep/one"_s);
+        if (at >= 0) {
+            QCOMPARE(model.index(at).data(ModelListModel::ScoreRole).toLongLong(), 50);
+            QVERIFY(model.index(at).data(ModelListModel::HasCuratedFactsRole).toBool());
+        }
+        if (const int other = model.indexOf(u"x/deepthink"_s); other >= 0)
+            QVERIFY(!model.index(other).data(ModelListModel::HasCuratedFactsRole).toBool());
+    }
+
+    // Typing and deleting letters, switching sorts and filters, and a new catalogue keep the
+    // rows keyed by id: the change signals alone describe every list, never a reset.
+    void typingThroughTheSectionKeepsRows() {
+        ModelListModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<AIModel> all;
+        for (int i = 0; i < 300; ++i)
+            all.append(entry(QStringLiteral("p%1/model-%2").arg(i % 7).arg(i),
+                             QStringLiteral("Maker: Model %1").arg(i), (i * 37) % 101));
+        auto catalogue = std::make_shared<const QList<AIModel>>(all);
+        model.setModels({make(u"p1/model-1"_s, 9), make(u"p2/model-2"_s, 8)});
+        model.setCatalogue(catalogue);
+        Mirror mirror(model);
+        const QStringList steps = {u"m"_s,  u"mo"_s, u"model 1"_s, u"model 12"_s, u"model 1"_s,
+                                   u"p3"_s, u"p"_s,  u"1"_s,       u""_s,         u"2"_s};
+        const QStringList keys = {u"price"_s, u"intelligence"_s, u"context"_s};
+        for (int round = 0; round < 3; ++round) {
+            model.setSortKey(keys.at(round));
+            model.setFilter(round == 1 ? u"Coding"_s : u"All"_s);
+            for (const QString& text : steps) {
+                model.setSearchText(text);
+                const QStringList ids = model.ids();
+                QCOMPARE(mirror.ids(), ids);
+                QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+                QCOMPARE(fromCatalogue(model).size(), model.catalogueCount());
+            }
+            all.removeAt(5 + round);
+            model.setCatalogue(std::make_shared<const QList<AIModel>>(all));
+            QCOMPARE(mirror.ids(), model.ids());
+        }
+        QCOMPARE(mirror.resets, 0);
+        // A new sort under a search reshuffles more rows than are moved one by one.
+        QVERIFY(model.catalogueCount() > 32);
     }
 
     void unknownRawValuesAreRefused() {

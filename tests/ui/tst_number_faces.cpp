@@ -42,6 +42,8 @@ Window {
         speed: 100
         usageRank: 3
         usageTrend7d: -14
+        fromCatalogue: false
+        hasCuratedFacts: true
     }
 }
 )";

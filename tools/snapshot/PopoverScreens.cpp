@@ -145,3 +145,27 @@ PRICELARK_SNAPSHOT_SCREEN("popover-expanded-prices", [](snapshot::Studio& studio
     studio.settle(barsFilled);
     return studio.grab(studio.popover());
 });
+
+// A search that reaches past the list: its own matches, then the catalogue's under their
+// heading.
+PRICELARK_SNAPSHOT_SCREEN("popover-search-catalogue", [](snapshot::Studio& studio) {
+    QQuickItem* view = popoverView(studio);
+    QMetaObject::invokeMethod(view, "toggleSearch");
+    view->setProperty("searchText", QStringLiteral("deepseek"));
+    studio.settle(barsFilled);
+    return studio.grab(studio.popover());
+});
+
+// The first row of the catalogue section, expanded: its details offer "Add to My List".
+PRICELARK_SNAPSHOT_SCREEN("popover-catalogue-row", [](snapshot::Studio& studio) {
+    QQuickItem* view = popoverView(studio);
+    QMetaObject::invokeMethod(view, "toggleSearch");
+    view->setProperty("searchText", QStringLiteral("kimi"));
+    auto* rows = view->property("listModel").value<QObject*>();
+    const QStringList ids = rows ? rows->property("ids").toStringList() : QStringList();
+    const int section = rows ? rows->property("catalogueCount").toInt() : 0;
+    if (section > 0)
+        view->setProperty("expandedID", ids.at(ids.size() - section));
+    studio.settle(barsFilled);
+    return studio.grab(studio.popover());
+});

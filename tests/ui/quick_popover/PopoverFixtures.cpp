@@ -1,8 +1,10 @@
 #include "PopoverFixtures.h"
 
+#include "app/TrackingWiring.h"
 #include "config/RemoteConfig.h"
 #include "platform/Http.h"
 #include "support/TestEnv.h"
+#include "tracking/UserModels.h"
 #include "ui/Desktop.h"
 #include "ui/ViewHelpers.h"
 
@@ -62,6 +64,7 @@ QObject* PopoverFixtures::load(const QString& name, ModelStore::CuratedSource cu
     auto* store = new ModelStore(
         platform::HttpClient::shared(), QUrl::fromLocalFile(testenv::fixturePath(name)),
         std::move(curated), [fetchTime] { return fetchTime; }, this);
+    app::connectUserList(*store, UserModels::shared());
     store->refresh();
     return store;
 }

@@ -18,9 +18,10 @@ public:
     explicit PopoverFixtures(QObject* parent = nullptr);
     ~PopoverFixtures() override;
 
-    // A store that reads tests/fixtures/<name> with the built-in curated list; its clock
-    // stands still at `fetchTime`, so that is what `lastFetch` becomes. The fetch is started;
-    // wait for `models` to fill. The fixtures keep it (JavaScript does not own it).
+    // A store that reads tests/fixtures/<name> with the built-in curated list, and the user's
+    // list as the app merges it; its clock stands still at `fetchTime`, so that is what
+    // `lastFetch` becomes. The fetch is started; wait for `models` to fill. The fixtures keep
+    // it (JavaScript does not own it).
     Q_INVOKABLE QObject* loadStore(const QString& name, const QDateTime& fetchTime);
     // The same, with a curated list that names the catalogue's first `count` models (tiers
     // taking turns, scores falling, odd entries fast and even ones slow), for lists longer

@@ -118,6 +118,25 @@ TestCase {
             Pins.toggle(id)
         for (const alert of NotificationService.alerts.slice())
             NotificationService.removeAlert(alert.modelId)
+        for (const id of UserModels.ids.slice())
+            UserModels.remove(id)
+    }
+
+    function typeText(text) {
+        for (const c of text)
+            keyClick(c)
+    }
+
+    // The rows showing a section heading.
+    function headedRows(view) {
+        const found = []
+        const children = findChild(view, "modelList").contentItem.children
+        for (let i = 0; i < children.length; ++i) {
+            const heading = findChild(children[i], "sectionHeading")
+            if (heading && heading.visible)
+                found.push(children[i])
+        }
+        return found
     }
 
     function test_initialState() {
@@ -144,7 +163,7 @@ TestCase {
         keyClick(Qt.Key_U)
         keyClick(Qt.Key_S)
         compare(view.searchText, "opus")
-        compare(view.listModel.count, 1)
+        compare(view.listModel.count - view.listModel.catalogueCount, 1)
         verify(view.listModel.ids[0].indexOf("opus") >= 0)
         // The bar grows in with an animation; the button shows once the bar does.
         tryVerify(() => findChild(view, "clearSearch").visible, 1000)
@@ -326,6 +345,91 @@ TestCase {
         // A tapped row becomes the keyboard's current row.
         mouseClick(rowFor(view, ids[3]), 8, 12)
         compare(list.currentIndex, 3)
+    }
+
+    // A search lists the list's matches, then the rest of the catalogue under its heading;
+    // the keyboard walks on into it, and its rows leave out what only curated models have.
+    function test_searchReachesTheCatalogue() {
+        const view = makeView(fixtureStore(4))
+        const rows = view.listModel
+        const list = findChild(view, "modelList")
+        keySequence("Ctrl+F")
+        tryVerify(() => findChild(view, "searchField").activeFocus)
+        compare(headedRows(view).length, 0)
+        typeText("claude")
+        const listed = rows.count - rows.catalogueCount
+        verify(listed > 0)
+        verify(rows.catalogueCount > 0)
+        compare(new Set(rows.ids).size, rows.count)
+        for (let i = 0; i < rows.count; ++i) {
+            const name = rows.get(i).name.toLowerCase() + rows.get(i).id
+            verify(name.indexOf("claude") >= 0, name)
+        }
+        settle(view)
+        // One heading, on the section's first row.
+        const headed = headedRows(view)
+        compare(headed.length, 1)
+        compare(headed[0].modelId, rows.ids[listed])
+        compare(findChild(headed[0], "sectionHeadingText").text,
+                "From the catalogue · " + rows.catalogueCount)
+
+        keyClick(Qt.Key_Down)
+        verify(list.activeFocus)
+        for (let i = 0; i < listed; ++i)
+            keyClick(Qt.Key_Down)
+        compare(list.currentIndex, listed)
+        const id = rows.ids[listed]
+        const row = rowFor(view, id)
+        verify(row.hasKeyboardFocus)
+        compare(row.rank, 1)
+        compare(findChild(row, "pinStar").visible, false)
+        compare(findChild(row, "compareToggle").visible, false)
+        compare(findChild(row, "scoreLine").visible, false)
+        keyClick(Qt.Key_Return)
+        compare(view.expandedID, id)
+
+        // Up walks back out of the section into the list's matches.
+        keyClick(Qt.Key_Up)
+        compare(list.currentIndex, listed - 1)
+        verify(rowFor(view, rows.ids[listed - 1]).hasKeyboardFocus)
+    }
+
+    // "Add to My List" in a catalogue row's details puts the model in the list at once, with
+    // pin and compare; "Remove from My List" takes it back to the catalogue section.
+    function test_myListFromTheDetails() {
+        const view = makeView(fixtureStore(4))
+        const rows = view.listModel
+        mouseClick(findChild(view, "chip_All"))
+        view.toggleSearch()
+        tryVerify(() => findChild(view, "searchField").activeFocus)
+        typeText("kimi")
+        verify(rows.catalogueCount > 0)
+        const id = rows.ids[rows.count - rows.catalogueCount]
+        const row = expand(view, id)
+        const button = findChild(row, "myListButton")
+        compare(button.text, "Add to My List")
+        // Alerts watch listed models only.
+        compare(findChild(row, "alertLine").visible, false)
+        mouseClick(button)
+        compare(UserModels.ids, [id])
+        compare(findChild(row, "alertLine").visible, true)
+        const at = rows.indexOf(id)
+        verify(at < rows.count - rows.catalogueCount, "listed before the section")
+        tryCompare(findChild(row, "pinStar"), "visible", true)
+        compare(rowFor(view, id), row)
+        compare(findChild(row, "myListButton").text, "Remove from My List")
+        // No curated facts to show, even in the list.
+        compare(findChild(row, "scoreLine").visible, false)
+
+        settle(view)
+        mouseClick(findChild(row, "myListButton"))
+        compare(UserModels.ids, [])
+        verify(rows.indexOf(id) >= rows.count - rows.catalogueCount)
+        tryCompare(findChild(row, "pinStar"), "visible", false)
+        // Cleared, the search leaves no heading behind.
+        view.toggleSearch()
+        settle(view)
+        compare(headedRows(view).length, 0)
     }
 
     function test_compareSelectionLimitAndFooter() {
