@@ -136,8 +136,14 @@ PrintResult runPrintMode(const Options& options, QSettings& settings, const QStr
 
     PrintResult result;
     const QString failure = catalogue.lastErrorText();
-    PrintData data{stores.label(),        catalogue.models(),    catalogue.newModels(),
-                   catalogue.freshness(), catalogue.lastFetch(), failure};
+    PrintData data{stores.label(),
+                   catalogue.models(),
+                   catalogue.newModels(),
+                   catalogue.freshness(),
+                   catalogue.lastFetch(),
+                   failure,
+                   false,
+                   {}};
     if (isBarFormat(options.format)) {
         // The bar shows how current the data is; a bar keeps what a command writes to stderr
         // in its log, or nowhere.
