@@ -1,6 +1,7 @@
 #include "ui/Stores.h"
 
 #include "notify/NotificationService.h"
+#include "platform/ApiKeyStore.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
 #include "tracking/PriceHistory.h"
@@ -30,6 +31,8 @@ void registerSharedStores() {
         return;
     done = true;
     registerShared<Prefs>("Prefs");
+    // Created by the first view that reads it: reading the key wakes the secret store.
+    registerShared<platform::ApiKeyStore>("ApiKeyStore");
     registerShared<Pins>("Pins");
     registerShared<PriceHistory>("PriceHistory");
     registerShared<NotificationService>("NotificationService");

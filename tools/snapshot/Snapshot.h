@@ -56,6 +56,9 @@ public:
     // A popover of the studio's own as a desktop without a compositor shows it: opaque and
     // square.
     app::PopoverWindow& opaquePopover();
+    // Another popover like popover(), whose view also gets `more` initial properties (the
+    // stores of what is read with an API key, say).
+    app::PopoverWindow& popoverWith(const QVariantMap& more);
 
     // A window built from a QML file of the app's module (e.g. "PreferencesView.qml") whose
     // root is a Window, with the given initial properties, shown offscreen. Null (and a
@@ -80,7 +83,7 @@ public:
 private:
     void adopt(QObject* object);
     QImage grabTranslucent(QQuickWindow& window);
-    std::unique_ptr<app::PopoverWindow> makePopover(bool composited);
+    std::unique_ptr<app::PopoverWindow> makePopover(bool composited, const QVariantMap& more = {});
 
     ModelStore& m_store;
     QQmlEngine& m_engine;

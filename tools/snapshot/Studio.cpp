@@ -52,11 +52,12 @@ Studio::~Studio() {
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<app::PopoverWindow> Studio::makePopover(bool composited) {
-    const QVariantMap properties{
+std::unique_ptr<app::PopoverWindow> Studio::makePopover(bool composited, const QVariantMap& more) {
+    QVariantMap properties{
         {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_store)},
         {QStringLiteral("siteRoot"), m_siteRoot},
     };
+    properties.insert(more);
     auto popover = std::make_unique<app::PopoverWindow>(
         m_engine, properties, app::PopoverWindow::viewUrl, [composited] { return composited; });
     popover->ensureView();
@@ -75,6 +76,10 @@ app::PopoverWindow& Studio::opaquePopover() {
     if (!m_opaquePopover)
         m_opaquePopover = makePopover(false);
     return *m_opaquePopover;
+}
+
+app::PopoverWindow& Studio::popoverWith(const QVariantMap& more) {
+    return *keep(makePopover(true, more).release());
 }
 
 QQuickWindow* Studio::loadWindow(const QString& file, const QVariantMap& properties) {
