@@ -159,10 +159,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(&Prefs::shared(), &Prefs::refreshIntervalMinChanged, this,
             &AppDelegate::followRefreshInterval);
     m_connectivity = new platform::ConnectivityWatch(
-        m_setup.systemBus.value_or(QDBusConnection::systemBus()),
-        m_setup.watchNetworkReachability ? platform::ConnectivityWatch::Source::SystemReachability
-                                         : platform::ConnectivityWatch::Source::Nothing,
-        this);
+        m_setup.systemBus.value_or(QDBusConnection::systemBus()), this);
     connect(m_connectivity, &platform::ConnectivityWatch::networkReachable, this,
             &AppDelegate::networkMayBeBack);
     // After a suspend the data on show may be hours old, whatever the last fetch said.

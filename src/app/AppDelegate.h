@@ -52,10 +52,9 @@ public:
         QString autostartDirectory; // the XDG autostart directory when empty
         QString program;            // what the autostart entry starts; this binary when empty
         QString cataloguePath;      // the catalogue cache; $XDG_CACHE_HOME/Pricelark's when empty
-        // Where logind announces suspend and resume; the system bus when unset.
+        // Where logind and NetworkManager tell of resume and reachability; the system bus
+        // when unset.
         std::optional<QDBusConnection> systemBus;
-        // Whether to follow the system's network reachability (a Qt plugin, where one loads).
-        bool watchNetworkReachability = true;
     };
 
     explicit AppDelegate(Setup setup, QObject* parent = nullptr);

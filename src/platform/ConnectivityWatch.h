@@ -1,33 +1,36 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QNetworkInformation>
+#include <QMetaType>
 #include <QObject>
 
 namespace platform {
 
-// Tells when the network has probably come back: the system's network reachability turned to
-// online (where Qt has a backend for it, such as NetworkManager), or the machine woke from
-// suspend (logind's PrepareForSleep(false) on the system bus). Both are signals the desktop
-// sends on its own, so watching them costs no wake-ups; nothing here polls.
+// How far the network reaches, as NetworkManager reports it.
+enum class Reachability { Unknown, Disconnected, Local, Site, Online };
+
+// NetworkManager's NMState (0, 10, 20 … 70) as a reachability.
+Reachability reachabilityOfNetworkManagerState(uint state);
+
+// Tells when the network has probably come back: NetworkManager reports global connectivity
+// again (its StateChanged signal on the system bus), or the machine woke from suspend (logind's
+// PrepareForSleep(false)). Both are signals the system sends on its own, so watching them costs
+// no wake-ups; nothing here polls. The signals are read straight from the bus rather than
+// through QNetworkInformation, whose plugin loader brings every backend in (GIO's among them,
+// about 2 MiB of a tray that otherwise idles in 35).
 class ConnectivityWatch : public QObject {
     Q_OBJECT
 public:
-    enum class Source { SystemReachability, Nothing };
-
-    // `systemBus` is where logind speaks (tests pass a private bus; a bus that is not connected
-    // means no suspend signals). With Source::SystemReachability the system's reachability
-    // backend is loaded, when there is one.
-    explicit ConnectivityWatch(QDBusConnection systemBus,
-                               Source reachability = Source::SystemReachability,
-                               QObject* parent = nullptr);
+    // `systemBus` is where logind and NetworkManager speak (tests pass a private bus; a bus
+    // that is not connected means nothing is watched).
+    explicit ConnectivityWatch(QDBusConnection systemBus, QObject* parent = nullptr);
 
     // Whether anything is being watched at all (for the log and the tests).
     bool watchesSuspend() const { return m_watchesSuspend; }
     bool watchesReachability() const { return m_watchesReachability; }
 
-    // Fed by the reachability backend; public so that its rule can be driven directly.
-    void reachabilityChanged(QNetworkInformation::Reachability reachability);
+    // Fed by NetworkManager's state; public so that its rule can be driven directly.
+    void reachabilityChanged(Reachability reachability);
 
 signals:
     // The network may be usable again: worth trying a failed fetch at once.
@@ -37,11 +40,14 @@ signals:
 
 private slots:
     void onPrepareForSleep(bool sleeping);
+    void onNetworkManagerState(uint state);
 
 private:
-    QNetworkInformation::Reachability m_reachability = QNetworkInformation::Reachability::Unknown;
+    Reachability m_reachability = Reachability::Unknown;
     bool m_watchesSuspend = false;
     bool m_watchesReachability = false;
 };
 
 } // namespace platform
+
+Q_DECLARE_METATYPE(platform::Reachability)

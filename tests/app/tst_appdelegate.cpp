@@ -161,7 +161,6 @@ class TestAppDelegate : public QObject {
         setup.cataloguePath = cache().path();
         // The test's private bus plays the system bus, where logind tells of suspend and resume.
         setup.systemBus = QDBusConnection::sessionBus();
-        setup.watchNetworkReachability = false;
         setup.makeStatusItem = [this](QObject* parent) {
             auto item = std::make_unique<FakeStatusItem>(parent);
             m_item = item.get();
@@ -170,6 +169,16 @@ class TestAppDelegate : public QObject {
         auto delegate = std::make_unique<app::AppDelegate>(std::move(setup));
         delegate->applicationDidFinishLaunching();
         return delegate;
+    }
+
+    // A connection of its own on the test's private bus, owning a service of the system bus.
+    // It owns the name before the app starts watching, as logind and NetworkManager do.
+    static QDBusConnection systemService(const QString& connectionName, const QString& service) {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        if (!bus.interface()->registerService(service).value())
+            qFatal("could not own %s", qPrintable(service));
+        return bus;
     }
 
     // Clicks the status item; the popover once it is on screen, else null.
@@ -309,23 +318,45 @@ private slots:
         QCOMPARE(cache().load()->body, catalogue(QStringLiteral("0.000005")));
     }
 
+    // While a fetch has failed, NetworkManager telling of global connectivity again fetches at
+    // once instead of waiting for the next retry.
+    void networkComingBackFetchesAtOnce() {
+        QDBusConnection nm =
+            systemService(QStringLiteral("nm"), QStringLiteral("org.freedesktop.NetworkManager"));
+        m_server.setResponse("/broken", 503, "<html>busy</html>");
+        auto delegate = launch(1h, "/broken");
+        QTRY_VERIFY(delegate->retryTimer().isActive());
+        const int before = m_server.requestCount("/broken");
+
+        m_server.setResponse("/broken", 200, catalogue());
+        for (const uint state : {20u, 70u}) { // disconnected, then connected globally
+            QDBusMessage changed = QDBusMessage::createSignal(
+                QStringLiteral("/org/freedesktop/NetworkManager"),
+                QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("StateChanged"));
+            changed << state;
+            QVERIFY(nm.send(changed));
+        }
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        QCOMPARE(m_server.requestCount("/broken"), before + 1);
+        QVERIFY(!delegate->retryTimer().isActive());
+        QDBusConnection::disconnectFromBus(QStringLiteral("nm"));
+    }
+
     // Waking from suspend fetches at once: the data may be hours old.
     void resumeFetchesAtOnce() {
+        QDBusConnection logind =
+            systemService(QStringLiteral("logind"), QStringLiteral("org.freedesktop.login1"));
         auto delegate = launch(1h);
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
         QTRY_VERIFY(!delegate->modelStore().isLoading());
         const int before = fetches();
 
-        QDBusConnection logind =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("logind"));
-        QVERIFY(logind.interface()->registerService(QStringLiteral("org.freedesktop.login1")));
         QDBusMessage resumed = QDBusMessage::createSignal(
             QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
         resumed << false;
         QVERIFY(logind.send(resumed));
         QTRY_COMPARE(fetches(), before + 1);
-        logind.interface()->unregisterService(QStringLiteral("org.freedesktop.login1"));
         QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
     }
 

@@ -59,6 +59,9 @@ public:
     // Another popover like popover(), whose view also gets `more` initial properties (the
     // stores of what is read with an API key, say).
     app::PopoverWindow& popoverWith(const QVariantMap& more);
+    // A popover like popover() over another store (an object with the catalogue store's
+    // properties), kept by the studio.
+    app::PopoverWindow& popoverOver(QObject* store);
 
     // A window built from a QML file of the app's module (e.g. "PreferencesView.qml") whose
     // root is a Window, with the given initial properties, shown offscreen. Null (and a
@@ -83,7 +86,8 @@ public:
 private:
     void adopt(QObject* object);
     QImage grabTranslucent(QQuickWindow& window);
-    std::unique_ptr<app::PopoverWindow> makePopover(bool composited, const QVariantMap& more = {});
+    std::unique_ptr<app::PopoverWindow> makePopover(QObject* store, bool composited,
+                                                    const QVariantMap& more = {});
 
     ModelStore& m_store;
     QQmlEngine& m_engine;

@@ -52,9 +52,10 @@ Studio::~Studio() {
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<app::PopoverWindow> Studio::makePopover(bool composited, const QVariantMap& more) {
+std::unique_ptr<app::PopoverWindow> Studio::makePopover(QObject* store, bool composited,
+                                                        const QVariantMap& more) {
     QVariantMap properties{
-        {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_store)},
+        {QStringLiteral("store"), QVariant::fromValue<QObject*>(store)},
         {QStringLiteral("siteRoot"), m_siteRoot},
     };
     properties.insert(more);
@@ -68,18 +69,22 @@ std::unique_ptr<app::PopoverWindow> Studio::makePopover(bool composited, const Q
 
 app::PopoverWindow& Studio::popover() {
     if (!m_popover)
-        m_popover = makePopover(true);
+        m_popover = makePopover(&m_store, true);
     return *m_popover;
 }
 
 app::PopoverWindow& Studio::opaquePopover() {
     if (!m_opaquePopover)
-        m_opaquePopover = makePopover(false);
+        m_opaquePopover = makePopover(&m_store, false);
     return *m_opaquePopover;
 }
 
 app::PopoverWindow& Studio::popoverWith(const QVariantMap& more) {
-    return *keep(makePopover(true, more).release());
+    return *keep(makePopover(&m_store, true, more).release());
+}
+
+app::PopoverWindow& Studio::popoverOver(QObject* store) {
+    return *keep(makePopover(store, true).release());
 }
 
 QQuickWindow* Studio::loadWindow(const QString& file, const QVariantMap& properties) {
