@@ -204,6 +204,11 @@ PopoverWindow& AppDelegate::ensurePopover() {
         m_popover = std::make_unique<PopoverWindow>(engine(), properties);
         connect(m_popover.get(), &PopoverWindow::preferencesRequested, this,
                 &AppDelegate::showPreferences);
+        // Providers asked for while it was open are of no use once it is gone.
+        connect(m_popover.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                m_providers.cancelAll();
+        });
         m_popover->ensureView();
     }
     return *m_popover;

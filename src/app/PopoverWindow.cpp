@@ -124,7 +124,7 @@ bool PopoverWindow::ensureView() {
     const int requestIndex = item->metaObject()->indexOfSignal("preferencesRequested()");
     if (requestIndex >= 0)
         connect(item, item->metaObject()->method(requestIndex), this,
-                metaObject()->method(metaObject()->indexOfSignal("preferencesRequested()")));
+                QMetaMethod::fromSignal(&PopoverWindow::preferencesRequested));
     connect(this, &PopoverWindow::busyWithSheetChanged, this, [this] {
         // Closing a sheet may leave no window active; take the focus back so that a later
         // click elsewhere still closes the popover.

@@ -15,6 +15,7 @@ import Pricelark
 // shows nothing.
 ColumnLayout {
     id: section
+    objectName: "providersSection"
 
     property string modelId
 
