@@ -21,7 +21,7 @@ packages=(
   # desktop services for the end-to-end tests
   dbus dbus-x11 xvfb xauth python3-dbus python3-gi python3-dbusmock libdbusmenu-tools
   # benchmarks and tools
-  jq ccache libbenchmark-dev hyperfine
+  jq ccache libbenchmark-dev hyperfine libxcb-damage0-dev
   # the fast catalogue decoder
   libsimdjson-dev
   # the API key in the desktop's secret store, and a real Secret Service for its tests

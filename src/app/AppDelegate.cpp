@@ -28,6 +28,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QQuickWindow>
 
@@ -195,13 +196,18 @@ QQmlEngine& AppDelegate::engine() {
 PopoverWindow& AppDelegate::ensurePopover() {
     if (!m_popover) {
         followApiKey();
+        QElapsedTimer building;
+        building.start();
         const QVariantMap properties{
             {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_modelStore)},
             {QStringLiteral("siteRoot"), m_setup.endpoints.siteRoot},
             {QStringLiteral("providerStore"), QVariant::fromValue<QObject*>(&m_providers)},
             {QStringLiteral("keyStatus"), QVariant::fromValue<QObject*>(&m_keyStatus)},
         };
-        m_popover = std::make_unique<PopoverWindow>(engine(), properties);
+        QQmlEngine& qml = engine();
+        const qint64 engineMs = building.elapsed();
+        m_popover = std::make_unique<PopoverWindow>(qml, properties);
+        const qint64 windowMs = building.elapsed();
         connect(m_popover.get(), &PopoverWindow::preferencesRequested, this,
                 &AppDelegate::showPreferences);
         // Providers asked for while it was open are of no use once it is gone.
@@ -210,6 +216,13 @@ PopoverWindow& AppDelegate::ensurePopover() {
                 m_providers.cancelAll();
         });
         m_popover->ensureView();
+        qCDebug(lcTray) << "Popover built in" << building.elapsed() << "ms: engine" << engineMs
+                        << "window" << windowMs - engineMs << "view"
+                        << building.elapsed() - windowMs;
+        connect(
+            m_popover.get(), &QQuickWindow::frameSwapped, this,
+            [building] { qCDebug(lcTray) << "First frame after" << building.elapsed() << "ms"; },
+            Qt::SingleShotConnection);
     }
     return *m_popover;
 }

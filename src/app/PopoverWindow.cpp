@@ -81,7 +81,10 @@ bool PopoverWindow::ensureView() {
         return m_view != nullptr;
     m_viewAttempted = true;
 
+    QElapsedTimer building;
+    building.start();
     QQmlComponent component(&m_engine, m_viewUrl);
+    const qint64 compiledMs = building.elapsed();
     if (component.isError()) {
         qCWarning(lcTray).noquote()
             << "The popover view failed to load:" << component.errorString();
@@ -110,6 +113,8 @@ bool PopoverWindow::ensureView() {
     item->setParentItem(contentItem());
     item->setSize(QSizeF(contentSize));
     m_view = item;
+    qCDebug(lcTray) << "Popover view: loaded in" << compiledMs << "ms, created in"
+                    << building.elapsed() - compiledMs << "ms";
     useOutline(m_translucent);
 
     const int busyIndex = item->metaObject()->indexOfProperty("busyWithSheet");

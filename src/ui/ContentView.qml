@@ -117,8 +117,20 @@ Item {
         sortKey = ViewHelpers.nextSortKey(sortKey)
     }
 
-    onShowCalculatorChanged: showCalculator ? calculatorSheet.present() : calculatorSheet.close()
-    onShowCompareSheetChanged: showCompareSheet ? compareSheet.present() : compareSheet.close()
+    onShowMoreChanged: if (showMore) morePopover.active = true
+    onShowCalculatorChanged: showSheet(calculatorSheet, showCalculator)
+    onShowCompareSheetChanged: showSheet(compareSheet, showCompareSheet)
+
+    // A sheet's window is built the first time it is asked for: most openings of the popover
+    // never show one, and building two windows would slow down every first opening.
+    function showSheet(loader, shown) {
+        if (shown) {
+            loader.active = true
+            loader.item.present()
+        } else if (loader.item) {
+            loader.item.close()
+        }
+    }
 
     Shortcut {
         sequence: "Ctrl+F"
@@ -436,17 +448,21 @@ Item {
                 open: root.showMore
                 onClicked: root.showMore = !root.showMore
 
-                MorePopover {
+                // Built the first time it is asked for, like the sheets.
+                Loader {
                     id: morePopover
-                    objectName: "morePopover"
-                    x: moreButton.width - width
-                    y: moreButton.height + 4
-                    current: root.filter
-                    visible: root.showMore
-                    onClosed: root.showMore = false
-                    onChosen: raw => {
-                        root.setFilter(raw, 180)
-                        root.showMore = false
+                    active: false
+                    sourceComponent: MorePopover {
+                        objectName: "morePopover"
+                        x: moreButton.width - width
+                        y: moreButton.height + 4
+                        current: root.filter
+                        visible: root.showMore
+                        onClosed: root.showMore = false
+                        onChosen: raw => {
+                            root.setFilter(raw, 180)
+                            root.showMore = false
+                        }
                     }
                 }
             }
@@ -713,32 +729,38 @@ Item {
         }
     }
 
-    Sheet {
+    Loader {
         id: calculatorSheet
-        objectName: "calculatorSheet"
-        title: "Cost Calculator"
-        transientParent: root.Window.window
-        content: Component {
-            CostCalculatorView {
-                store: root.store
-                onDone: root.showCalculator = false
+        active: false
+        sourceComponent: Sheet {
+            objectName: "calculatorSheet"
+            title: "Cost Calculator"
+            transientParent: root.Window.window
+            content: Component {
+                CostCalculatorView {
+                    store: root.store
+                    onDone: root.showCalculator = false
+                }
             }
+            onVisibleChanged: if (!visible) root.showCalculator = false
         }
-        onVisibleChanged: if (!visible) root.showCalculator = false
     }
 
-    Sheet {
+    Loader {
         id: compareSheet
-        objectName: "compareSheet"
-        title: "Compare"
-        transientParent: root.Window.window
-        content: Component {
-            CompareView {
-                store: root.store
-                selectedIds: [...root.compareSelection]
-                onDone: root.showCompareSheet = false
+        active: false
+        sourceComponent: Sheet {
+            objectName: "compareSheet"
+            title: "Compare"
+            transientParent: root.Window.window
+            content: Component {
+                CompareView {
+                    store: root.store
+                    selectedIds: [...root.compareSelection]
+                    onDone: root.showCompareSheet = false
+                }
             }
+            onVisibleChanged: if (!visible) root.showCompareSheet = false
         }
-        onVisibleChanged: if (!visible) root.showCompareSheet = false
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import Pricelark
 
 // The header's logo: a square tile with a hard shadow whose ✦ turns a quarter turn every
-// 1.6 s, overshooting slightly and settling like a spring. Only the glyph turns.
+// 1.6 s, overshooting slightly and settling like a spring. Only the glyph turns, and only
+// while it settles does it take frames from the shared frame clock; at rest it costs nothing.
 Item {
     id: logo
     // Ticks only while true (bind it to the window being shown).
@@ -12,13 +13,18 @@ Item {
     readonly property real cadence: 1.6
 
     // The spring's step response (response 0.22 s, damping fraction 0.55) drives the glyph
-    // from the angle it shows towards `angle`.
+    // from the angle it showed at the last tick towards `angle`.
     readonly property real settleTime: 0.45
     property real springFrom: 0
-    property real springTime: settleTime
-    readonly property real shownAngle: springTime >= settleTime
-                                       ? angle
-                                       : springFrom + (angle - springFrom) * springStep(springTime)
+    // Clock time of the last tick.
+    property real tickedAt: -1
+    readonly property real springTime: tickedAt < 0
+                                       ? settleTime
+                                       : Math.min(settleTime, Math.max(0, frame.time - tickedAt))
+    readonly property bool settling: springTime < settleTime
+    readonly property real shownAngle: settling
+                                       ? springFrom + (angle - springFrom) * springStep(springTime)
+                                       : angle
 
     function springStep(t) {
         const omega = 2 * Math.PI / 0.22
@@ -31,11 +37,25 @@ Item {
     function tick() {
         springFrom = shownAngle
         angle += 90
-        settle.restart()
+        tickedAt = frame.now()
     }
 
     implicitWidth: 28
     implicitHeight: 28
+
+    FrameTicker {
+        id: frame
+        running: logo.settling
+        // Enough for the overshoot to show: it lasts about a tenth of a second.
+        framesPerSecond: 15
+    }
+
+    Timer {
+        interval: logo.cadence * 1000
+        repeat: true
+        running: logo.running
+        onTriggered: logo.tick()
+    }
 
     Rectangle {
         x: 2
@@ -61,21 +81,5 @@ Item {
             color: Tokens.onAccent
             rotation: logo.shownAngle
         }
-    }
-
-    NumberAnimation {
-        id: settle
-        target: logo
-        property: "springTime"
-        from: 0
-        to: logo.settleTime
-        duration: logo.settleTime * 1000
-    }
-
-    Timer {
-        interval: logo.cadence * 1000
-        repeat: true
-        running: logo.running
-        onTriggered: logo.tick()
     }
 }

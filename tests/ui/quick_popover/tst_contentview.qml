@@ -399,8 +399,8 @@ TestCase {
     function openPopup(view, which) {
         let popup
         if (which === "more") {
-            popup = findChild(view, "morePopover")
             mouseClick(findChild(view, "moreButton"))
+            popup = findChild(view, "morePopover")
         } else {
             const row = rowFor(view, view.listModel.ids[0])
             mouseClick(row, 8, 12)
