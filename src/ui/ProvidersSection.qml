@@ -85,15 +85,20 @@ ColumnLayout {
             }
             Rectangle {
                 id: sweep
+                // One pass every 0.9 s on the shared frame clock, only while the list loads.
+                property real startedAt: 0
+                readonly property real progress: sweepFrame.running
+                                                 ? ((sweepFrame.time - startedAt) / 0.9) % 1 : 0
                 width: parent.width / 4
                 height: parent.height
+                x: -width + (parent.width + width) * progress
                 color: Tokens.accent
-                NumberAnimation on x {
-                    running: sweep.visible && section.onScreen
-                    from: -sweep.width
-                    to: sweep.parent.width
-                    duration: 900
-                    loops: Animation.Infinite
+
+                FrameTicker {
+                    id: sweepFrame
+                    running: sweep.parent.visible && section.onScreen
+                    framesPerSecond: 15
+                    onRunningChanged: if (running) sweep.startedAt = now()
                 }
             }
         }
