@@ -1,6 +1,7 @@
 // A model's provider list (the endpoints route, read with the user's key) on any bytes:
 // decoding fails with a reason or yields one offer per listed endpoint, every number finite,
-// and the cheapest-first order is a stable sort of those same offers.
+// no price negative, and the cheapest-first order is a stable sort of those same offers, with
+// the offers whose price varies last.
 
 #include "FuzzSupport.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <utility>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes = fuzz::bytesOf(data, size);
@@ -32,14 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::isfinite(offer.inputPrice) && std::isfinite(offer.outputPrice) &&
                        std::isfinite(offer.blendedPrice()),
                    offer.provider);
+        FUZZ_CHECK(offer.inputPrice >= 0 && offer.outputPrice >= 0, offer.provider);
         FUZZ_CHECK(fuzz::finiteOrAbsent(offer.uptime30m) && fuzz::finiteOrAbsent(offer.uptime1d) &&
                        fuzz::finiteOrAbsent(offer.latencyMs) &&
                        fuzz::finiteOrAbsent(offer.throughput),
                    offer.provider);
     }
 
-    // Cheapest first: the same offers, by blended price, ties in the document's order. The
-    // offers are told apart by their place, kept in the provider name of a copy.
+    // Cheapest first: the same offers, priced ones by blended price and then those whose price
+    // varies, ties in the document's order. The offers are told apart by their place, kept in
+    // the provider name of a copy.
     QList<ProviderOffer> numbered = offers;
     for (qsizetype i = 0; i < numbered.size(); ++i)
         numbered[i].provider = QString::number(i);
@@ -53,9 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (i == 0)
             continue;
         const ProviderOffer& before = sorted[i - 1];
-        FUZZ_CHECK(before.blendedPrice() < sorted[i].blendedPrice() ||
-                       (before.blendedPrice() == sorted[i].blendedPrice() &&
-                        before.provider.toLongLong() < place),
+        const auto key = [](const ProviderOffer& o) {
+            return std::pair(o.variablePrice, o.blendedPrice());
+        };
+        FUZZ_CHECK(key(before) < key(sorted[i]) ||
+                       (key(before) == key(sorted[i]) && before.provider.toLongLong() < place),
                    QStringLiteral("offers %1 and %2 out of order").arg(before.provider).arg(place));
     }
     return 0;

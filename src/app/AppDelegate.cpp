@@ -10,6 +10,7 @@
 #include "app/TrackingWiring.h"
 #include "config/ConfigStore.h"
 #include "notify/NotificationService.h"
+#include "platform/ApiKeyStore.h"
 #include "platform/ApplicationService.h"
 #include "platform/ConnectivityWatch.h"
 #include "platform/Http.h"
@@ -144,6 +145,8 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     , m_setup(std::move(setup))
     , m_modelStore(platform::HttpClient::shared(), m_setup.endpoints.catalogue,
                    [] { return ConfigStore::shared().config().curatedModels; })
+    , m_providers(platform::HttpClient::shared(), m_setup.endpoints.catalogue)
+    , m_keyStatus(platform::HttpClient::shared(), m_setup.endpoints.catalogue)
     , m_updates(platform::HttpClient::shared(), m_setup.updateFeed,
                 QCoreApplication::applicationVersion(), platform::appSettings())
     , m_autostart(Prefs::shared(),
@@ -243,16 +246,26 @@ QQmlEngine& AppDelegate::engine() {
 
 PopoverWindow& AppDelegate::ensurePopover() {
     if (!m_popover) {
+        followApiKey();
         QElapsedTimer building;
         building.start();
         const QVariantMap properties{
             {QStringLiteral("store"), QVariant::fromValue<QObject*>(&m_modelStore)},
             {QStringLiteral("siteRoot"), m_setup.endpoints.siteRoot},
+            {QStringLiteral("providerStore"), QVariant::fromValue<QObject*>(&m_providers)},
+            {QStringLiteral("keyStatus"), QVariant::fromValue<QObject*>(&m_keyStatus)},
         };
         QQmlEngine& qml = engine();
         const qint64 engineMs = building.elapsed();
         m_popover = std::make_unique<PopoverWindow>(qml, properties);
         const qint64 windowMs = building.elapsed();
+        connect(m_popover.get(), &PopoverWindow::preferencesRequested, this,
+                &AppDelegate::showPreferences);
+        // Providers asked for while it was open are of no use once it is gone.
+        connect(m_popover.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                m_providers.cancelAll();
+        });
         m_popover->ensureView();
         qCDebug(lcTray) << "Popover built in" << building.elapsed() << "ms: engine" << engineMs
                         << "window" << windowMs - engineMs << "view"
@@ -311,6 +324,7 @@ QQuickWindow* AppDelegate::preferencesWindow() const {
 }
 
 void AppDelegate::showPreferences() {
+    followApiKey();
     if (!m_preferences)
         m_preferences = std::make_unique<PreferencesWindow>(engine());
     m_preferences->present();
@@ -359,6 +373,23 @@ void AppDelegate::followRefreshInterval() {
     // The catalogue refresh period is the user's choice; a change restarts the period.
     m_refreshTimer.start(refreshInterval());
     m_modelStore.setRefreshInterval(refreshInterval());
+    m_providers.setRefreshInterval(refreshInterval());
+}
+
+void AppDelegate::followApiKey() {
+    // Reading the key wakes the desktop's secret store and loads its client library into the
+    // process, which a tray that is never opened has no use for: the key is first read when
+    // the popover or the preferences first open.
+    if (m_followsApiKey)
+        return;
+    m_followsApiKey = true;
+    auto& keys = platform::ApiKeyStore::shared();
+    const auto follow = [this, &keys] {
+        m_providers.setApiKey(keys.key());
+        m_keyStatus.setApiKey(keys.key());
+    };
+    connect(&keys, &platform::ApiKeyStore::keyChanged, this, follow);
+    follow();
 }
 
 void AppDelegate::fetchFinished(bool succeeded) {
@@ -367,6 +398,8 @@ void AppDelegate::fetchFinished(bool succeeded) {
     if (succeeded) {
         m_failuresInARow = 0;
         m_retryTimer.stop();
+        // The key's spending is shown as current as the prices beside it.
+        m_keyStatus.refresh();
         return;
     }
     ++m_failuresInARow;

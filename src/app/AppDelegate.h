@@ -2,7 +2,9 @@
 
 #include "app/Autostart.h"
 #include "app/UpdateChecker.h"
+#include "catalogue/KeyStatusStore.h"
 #include "catalogue/ModelStore.h"
+#include "catalogue/ProviderStore.h"
 #include "platform/Endpoints.h"
 
 #include <QDBusConnection>
@@ -78,6 +80,12 @@ public:
     void perform(const QString& command);
 
     ModelStore& modelStore() { return m_modelStore; }
+    // What is read with the user's API key: a model's providers and the key's spending.
+    ProviderStore& providerStore() { return m_providers; }
+    KeyStatusStore& keyStatus() { return m_keyStatus; }
+    // True once the API key is read and followed (the first opening of the popover or the
+    // preferences).
+    bool followsApiKey() const { return m_followsApiKey; }
     platform::StatusItem* statusItem() const { return m_statusItem.get(); }
     // Each window once built (at its first opening), else null.
     PopoverWindow* popover() const { return m_popover.get(); }
@@ -97,6 +105,7 @@ private:
     void createStatusItem();
     PopoverWindow& ensurePopover();
     void followRefreshInterval();
+    void followApiKey();
     std::chrono::minutes refreshInterval() const;
     void fetchFinished(bool succeeded);
     void networkMayBeBack();
@@ -106,6 +115,9 @@ private:
 
     Setup m_setup;
     ModelStore m_modelStore;
+    ProviderStore m_providers;
+    KeyStatusStore m_keyStatus;
+    bool m_followsApiKey = false;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<platform::StatusItem> m_statusItem;
     std::unique_ptr<PopoverWindow> m_popover;

@@ -126,6 +126,10 @@ bool PopoverWindow::ensureView() {
             connect(item, busy.notifySignal(), this, changed);
         }
     }
+    const int requestIndex = item->metaObject()->indexOfSignal("preferencesRequested()");
+    if (requestIndex >= 0)
+        connect(item, item->metaObject()->method(requestIndex), this,
+                QMetaMethod::fromSignal(&PopoverWindow::preferencesRequested));
     connect(this, &PopoverWindow::busyWithSheetChanged, this, [this] {
         // Closing a sheet may leave no window active; take the focus back so that a later
         // click elsewhere still closes the popover.

@@ -78,6 +78,8 @@ public:
 
 signals:
     void busyWithSheetChanged();
+    // The view asked for the preferences (to enter the API key, say).
+    void preferencesRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -46,6 +46,11 @@ bool decodeOffer(JsonReader& r, const QJsonValue& v, const QString& path, Provid
         return false;
     offer.inputPrice = pricePerMillion(prompt);
     offer.outputPrice = pricePerMillion(completion);
+    offer.variablePrice = offer.inputPrice < 0 || offer.outputPrice < 0;
+    if (offer.variablePrice) {
+        offer.inputPrice = 0;
+        offer.outputPrice = 0;
+    }
     return true;
 }
 
@@ -83,6 +88,8 @@ platform::Decoded<QList<ProviderOffer>> decodeProviderOffers(const QByteArray& j
 
 QList<ProviderOffer> cheapestFirst(QList<ProviderOffer> offers) {
     std::stable_sort(offers.begin(), offers.end(), [](const auto& a, const auto& b) {
+        if (a.variablePrice || b.variablePrice)
+            return !a.variablePrice && b.variablePrice;
         return a.blendedPrice() < b.blendedPrice();
     });
     return offers;
@@ -92,11 +99,15 @@ QVariantMap offerToVariantMap(const ProviderOffer& offer) {
     const auto orNull = [](const auto& value) {
         return value ? QVariant::fromValue(*value) : QVariant::fromValue(nullptr);
     };
+    const auto price = [&](double value) {
+        return offer.variablePrice ? QVariant::fromValue(nullptr) : QVariant(value);
+    };
     return {
         {QStringLiteral("provider"), offer.provider},
-        {QStringLiteral("inputPrice"), offer.inputPrice},
-        {QStringLiteral("outputPrice"), offer.outputPrice},
-        {QStringLiteral("blendedPrice"), offer.blendedPrice()},
+        {QStringLiteral("inputPrice"), price(offer.inputPrice)},
+        {QStringLiteral("outputPrice"), price(offer.outputPrice)},
+        {QStringLiteral("blendedPrice"), price(offer.blendedPrice())},
+        {QStringLiteral("variablePrice"), offer.variablePrice},
         {QStringLiteral("context"), orNull(offer.context)},
         {QStringLiteral("quantization"), orNull(offer.quantization)},
         {QStringLiteral("uptime30m"), orNull(offer.uptime30m)},

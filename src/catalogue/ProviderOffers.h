@@ -22,6 +22,9 @@ struct ProviderOffer {
     std::optional<double> uptime1d;      // uptime_last_1d, percent
     std::optional<double> latencyMs;     // latency_last_30m.p50: time to the first token
     std::optional<double> throughput;    // throughput_last_30m.p50, tokens per second
+    // A negative price ("-1") is how a router says that its price depends on the model it
+    // picks, as in the catalogue: the offer then has no price of its own (both prices 0).
+    bool variablePrice = false;
 
     // Weighted like a model's blended price: three quarters input, one quarter output.
     double blendedPrice() const { return 0.75 * inputPrice + 0.25 * outputPrice; }
@@ -35,8 +38,10 @@ struct ProviderOffer {
 // its `p50`.
 platform::Decoded<QList<ProviderOffer>> decodeProviderOffers(const QByteArray& json);
 
-// Cheapest first by blended price; equal prices keep the document's order.
+// Cheapest first by blended price, offers whose price varies last; equal prices keep the
+// document's order.
 QList<ProviderOffer> cheapestFirst(QList<ProviderOffer> offers);
 
 // The offer for QML under the field names above, plus "blendedPrice"; absent values are null.
+// The prices of an offer whose price varies are null too.
 QVariantMap offerToVariantMap(const ProviderOffer& offer);

@@ -19,6 +19,13 @@ Item {
     required property var store
     // Web site root for model pages, ending in "/".
     property string siteRoot: "https://openrouter.ai/"
+    // What is read with the user's API key, supplied by the host when there is a key to use:
+    // a model's providers (a ProviderStore, which the rows' details find here) and the key's
+    // own spending (a KeyStatusStore, shown in the footer).
+    property var providerStore: null
+    property var keyStatus: null
+    // Asks the host to show the preferences, where the API key is entered.
+    signal preferencesRequested()
     // Set by the host: the window is translucent, so the view draws its rounded outline.
     property bool rounded: false
     readonly property real outlineRadius: rounded ? 14 : 0
@@ -609,7 +616,7 @@ Item {
         Item {
             objectName: "footer"
             Layout.fillWidth: true
-            implicitHeight: footerRow.implicitHeight + 20
+            implicitHeight: footerColumn.implicitHeight + 20
 
             // The panel colour, with the popover's outline at the bottom.
             Item {
@@ -625,65 +632,108 @@ Item {
                 }
             }
 
-            RowLayout {
-                id: footerRow
+            ColumnLayout {
+                id: footerColumn
                 anchors.fill: parent
                 anchors.leftMargin: 14
                 anchors.rightMargin: 14
                 anchors.topMargin: 10
                 anchors.bottomMargin: 10
-                spacing: 12
+                spacing: 7
 
-                Row {
+                // The API key's own spending, with a key: what it has spent and what is left of
+                // its limit, refreshed with the catalogue. A refused key says so instead.
+                RowLayout {
+                    id: keyLine
+                    objectName: "keySpendLine"
+                    readonly property var status: root.keyStatus
+                    readonly property bool refused: status !== null && status.state === "keyRefused"
+                    Layout.fillWidth: true
+                    visible: status !== null && (status.summary !== "" || refused)
+                    spacing: 4
+
+                    Icon {
+                        name: "key"
+                        size: 10.5
+                        color: keyLine.refused ? Tokens.warn : Tokens.faint
+                    }
                     Text {
-                        text: "Sorted by "
+                        objectName: "keySpendText"
+                        Layout.fillWidth: true
+                        text: !keyLine.status ? "" : keyLine.refused ? keyLine.status.lastError
+                                                                     : keyLine.status.summary
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 10
+                        color: keyLine.refused ? Tokens.warn : Tokens.dim
+                    }
+                    Text {
+                        objectName: "keyResetText"
+                        visible: !keyLine.refused && text !== ""
+                        text: keyLine.status && keyLine.status.limitReset !== ""
+                              ? "resets " + keyLine.status.limitReset : ""
                         textFormat: Text.PlainText
                         font.pixelSize: 10
                         color: Tokens.faint
                     }
-                    Text {
-                        objectName: "sortKeyText"
-                        text: root.sortKey
-                        textFormat: Text.PlainText
-                        font.pixelSize: 10
-                        font.bold: true
-                        color: Tokens.dim
+                }
+
+                RowLayout {
+                    id: footerRow
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    Row {
+                        Text {
+                            text: "Sorted by "
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10
+                            color: Tokens.faint
+                        }
+                        Text {
+                            objectName: "sortKeyText"
+                            text: root.sortKey
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10
+                            font.bold: true
+                            color: Tokens.dim
+                        }
                     }
-                }
 
-                Item { Layout.fillWidth: true }
+                    Item { Layout.fillWidth: true }
 
-                FooterLabel {
-                    objectName: "calculatorButton"
-                    icon: "function"
-                    text: "Calculator"
-                    color: Tokens.dim
-                    clickable: true
-                    onClicked: root.showCalculator = true
-                }
+                    FooterLabel {
+                        objectName: "calculatorButton"
+                        icon: "function"
+                        text: "Calculator"
+                        color: Tokens.dim
+                        clickable: true
+                        onClicked: root.showCalculator = true
+                    }
 
-                FooterLabel {
-                    objectName: "compareControl"
-                    readonly property int count: root.compareSelection.length
-                    icon: count >= 2 ? "square.split.2x1.fill" : "square.split.2x1"
-                    text: count >= 2 ? "Compare " + count
-                                     : count === 1 ? "Select 1 more to compare" : "Select to compare"
-                    bold: count >= 2
-                    color: count >= 2 ? Tokens.accent : count === 1 ? Tokens.accent : Tokens.faint
-                    opacity: count === 1 ? 0.7 : 1
-                    clickable: count >= 2
-                    toolTip: count === 0
-                             ? "Tap the ▱ icon next to any model to add it to a side-by-side comparison"
-                             : ""
-                    onClicked: root.showCompareSheet = true
-                }
+                    FooterLabel {
+                        objectName: "compareControl"
+                        readonly property int count: root.compareSelection.length
+                        icon: count >= 2 ? "square.split.2x1.fill" : "square.split.2x1"
+                        text: count >= 2 ? "Compare " + count
+                                         : count === 1 ? "Select 1 more to compare" : "Select to compare"
+                        bold: count >= 2
+                        color: count >= 2 ? Tokens.accent : count === 1 ? Tokens.accent : Tokens.faint
+                        opacity: count === 1 ? 0.7 : 1
+                        clickable: count >= 2
+                        toolTip: count === 0
+                                 ? "Tap the ▱ icon next to any model to add it to a side-by-side comparison"
+                                 : ""
+                        onClicked: root.showCompareSheet = true
+                    }
 
-                FooterLabel {
-                    objectName: "sortButton"
-                    text: "sort"
-                    color: Tokens.dim
-                    clickable: true
-                    onClicked: root.cycleSort()
+                    FooterLabel {
+                        objectName: "sortButton"
+                        text: "sort"
+                        color: Tokens.dim
+                        clickable: true
+                        onClicked: root.cycleSort()
+                    }
                 }
             }
         }

@@ -37,6 +37,7 @@ const QHash<QString, Glyph>& table() {
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), {0xe86f}}, // code
         {QStringLiteral("arrow.up.right.square"), {0xe89e}},                   // open_in_new
         {QStringLiteral("function"), {0xe24a}},                                // functions
+        {QStringLiteral("key"), {0xe0da}},                                     // vpn_key
     };
     return glyphs;
 }

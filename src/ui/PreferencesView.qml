@@ -5,11 +5,15 @@ import QtQuick.Window
 import Pricelark
 import Pricelark.Stores
 
-// The preferences window: one "General" section whose four controls write straight to Prefs,
-// and follow it when the same preferences change elsewhere. A control's own change of its
-// value replaces the binding, so each handler binds the control to Prefs again after writing.
-// The light theme is the popover's: this window keeps the desktop's own appearance, so
-// toggling it changes nothing here but the switch.
+// The preferences window: a "General" section whose four controls write straight to Prefs,
+// and follow it when the same preferences change elsewhere, and an "OpenRouter" section for
+// the optional API key. A control's own change of its value replaces the binding, so each
+// handler binds the control to Prefs again after writing. The light theme is the popover's:
+// this window keeps the desktop's own appearance, so toggling it changes nothing here but the
+// switch.
+//
+// The key goes from its field to the secret store (ApiKeyStore) and the field is emptied at
+// once: no property holds it afterwards, and the window only ever says whether one is saved.
 Window {
     id: window
 
@@ -141,10 +145,71 @@ Window {
         contentItem: Item {}
     }
 
+    component Action: Button {
+        id: action
+        implicitHeight: 26
+        leftPadding: 12
+        rightPadding: 12
+        font.pixelSize: 12
+        background: Rectangle {
+            radius: 4
+            color: action.down ? Tokens.lineHi : Tokens.chipBg
+            border.width: action.visualFocus ? 2 : 1
+            border.color: action.visualFocus ? Tokens.accent : Tokens.lineHi
+        }
+        contentItem: Text {
+            text: action.text
+            font: action.font
+            color: Tokens.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            textFormat: Text.PlainText
+        }
+        opacity: enabled ? 1 : 0.45
+    }
+
+    component SectionTitle: Text {
+        color: Tokens.dim
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        textFormat: Text.PlainText
+        Layout.leftMargin: 4
+    }
+
     component Divider: Rectangle {
         Layout.fillWidth: true
         Layout.preferredHeight: 1
         color: Tokens.line
+    }
+
+    // What the key buttons last asked of the secret store, for the line that says it is busy.
+    property string keyAction: ""
+
+    function saveKey() {
+        if (!saveKeyButton.enabled)
+            return
+        keyAction = "save"
+        ApiKeyStore.save(keyField.text)
+        keyField.clear()
+    }
+
+    function removeKey() {
+        keyAction = "remove"
+        ApiKeyStore.forget()
+    }
+
+    // The key's state in words: never the key, only whether one is kept and where.
+    function keyStateText() {
+        if (ApiKeyStore.busy)
+            return keyAction === "save" ? "Saving…"
+                 : keyAction === "remove" ? "Removing…" : "Reading the secret store…"
+        if (ApiKeyStore.lastError !== "")
+            return ApiKeyStore.lastError
+        if (ApiKeyStore.state === "hasKey")
+            return "A key is saved in the desktop's secret store."
+        if (ApiKeyStore.state === "noKey")
+            return "No key saved."
+        return "Reading the secret store…"
     }
 
     function indexOf(options, value) {
@@ -163,14 +228,7 @@ Window {
         anchors.margins: 20
         spacing: 6
 
-        Text {
-            text: "General"
-            color: Tokens.dim
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-            textFormat: Text.PlainText
-            Layout.leftMargin: 4
-        }
+        SectionTitle { text: "General" }
 
         Rectangle {
             Layout.fillWidth: true
@@ -249,6 +307,98 @@ Window {
                     }
                 }
             }
+        }
+
+        SectionTitle {
+            text: "OpenRouter"
+            Layout.topMargin: 10
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: keyRows.implicitHeight
+            radius: 6
+            color: Tokens.panel
+            border.width: 1
+            border.color: Tokens.line
+
+            ColumnLayout {
+                id: keyRows
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 0
+
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "OpenRouter API key" }
+                    TextField {
+                        id: keyField
+                        objectName: "apiKeyField"
+                        implicitWidth: 170
+                        implicitHeight: 26
+                        leftPadding: 9
+                        rightPadding: 9
+                        font.pixelSize: 12
+                        echoMode: TextInput.Password
+                        placeholderText: ApiKeyStore.hasKey ? "Type to replace" : "Optional"
+                        placeholderTextColor: Tokens.faint
+                        color: Tokens.text
+                        selectionColor: Tokens.accentFill
+                        selectedTextColor: Tokens.onAccent
+                        background: Rectangle {
+                            radius: 4
+                            color: Tokens.chipBg
+                            border.width: keyField.activeFocus ? 2 : 1
+                            border.color: keyField.activeFocus ? Tokens.accent : Tokens.lineHi
+                        }
+                        onAccepted: window.saveKey()
+                    }
+                }
+                Divider {}
+                RowLayout {
+                    Layout.topMargin: 9
+                    Layout.bottomMargin: 9
+                    spacing: 8
+                    Text {
+                        objectName: "apiKeyState"
+                        Layout.fillWidth: true
+                        text: window.keyStateText()
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 11
+                        color: !ApiKeyStore.busy && ApiKeyStore.lastError !== "" ? Tokens.warn
+                                                                                 : Tokens.dim
+                    }
+                    Action {
+                        objectName: "removeApiKey"
+                        text: "Remove"
+                        enabled: ApiKeyStore.hasKey && !ApiKeyStore.busy
+                        onClicked: window.removeKey()
+                    }
+                    Action {
+                        id: saveKeyButton
+                        objectName: "saveApiKey"
+                        text: "Save"
+                        enabled: keyField.text !== "" && !ApiKeyStore.busy
+                        onClicked: window.saveKey()
+                    }
+                }
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            text: "Optional. With a key, a model's details compare the prices of its providers and "
+                  + "the popover shows what the key has spent. It is kept in the desktop's secret "
+                  + "store, never in a file."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
+            color: Tokens.faint
         }
     }
 }

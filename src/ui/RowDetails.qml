@@ -141,6 +141,8 @@ Rectangle {
             }
         }
 
+        ProvidersSection { Layout.fillWidth: true; modelId: details.modelId }
+
         RowLayout {
             objectName: "alertLine"
             Layout.fillWidth: true

@@ -1,6 +1,7 @@
 #include "ui/Stores.h"
 
 #include "notify/NotificationService.h"
+#include "platform/ApiKeyStore.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
 #include "tracking/PriceHistory.h"
@@ -31,6 +32,8 @@ void registerSharedStores() {
         return;
     done = true;
     registerShared<Prefs>("Prefs");
+    // Created by the first view that reads it: reading the key wakes the secret store.
+    registerShared<platform::ApiKeyStore>("ApiKeyStore");
     registerShared<Pins>("Pins");
     registerShared<UserModels>("UserModels");
     registerShared<PriceHistory>("PriceHistory");

@@ -4,6 +4,7 @@
 #include "ui/CodeSnippet.h"
 #include "ui/FilterSort.h"
 #include "ui/ModelMaps.h"
+#include "ui/OfferText.h"
 #include "ui/PriceText.h"
 #include "ui/SparkPath.h"
 #include "ui/ViewText.h"
@@ -102,6 +103,13 @@ QVariantMap ViewHelpers::rowPrice(const QVariantMap& model) const {
 QString ViewHelpers::headlinePrice(const QVariantMap& model) const {
     const AIModel m = ui::modelFromMap(model);
     return ui::priceWord(m).value_or(ui::blendedPriceText(m.blendedPrice));
+}
+
+QVariantMap ViewHelpers::offerTexts(const QVariantMap& offer) const {
+    const ProviderOffer o = ui::offerFromMap(offer);
+    return {{QStringLiteral("prices"), ui::offerPrices(o)},
+            {QStringLiteral("service"), ui::offerService(o)},
+            {QStringLiteral("varies"), o.variablePrice}};
 }
 
 QVariantList ViewHelpers::priceFacts(const QVariantMap& model) const {

@@ -66,6 +66,11 @@ public:
     Q_INVOKABLE bool showsTrend(const QVariant& trend) const;
     Q_INVOKABLE QString trendMagnitude(const QVariant& trend) const;
 
+    // For a provider's offer (a map of ModelProviders' offers): {prices, service, varies}, the
+    // price line, the line of how it has served (empty without figures) and whether its price
+    // depends on a routed model.
+    Q_INVOKABLE QVariantMap offerTexts(const QVariantMap& offer) const;
+
     // The sparkline's points (a list of point values) for a width × height box.
     Q_INVOKABLE QVariantList sparkPoints(double width, double height,
                                          const QVariantList& values) const;

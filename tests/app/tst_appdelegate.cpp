@@ -634,6 +634,25 @@ private slots:
         QVERIFY(popover->isVisible());
     }
 
+    // The key is read (waking the secret store) only once a window that uses it opens; the
+    // popover gets the stores read with it, and its way to the key opens the preferences.
+    void apiKeyIsReadWhenThePopoverFirstOpens() {
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        QVERIFY(!delegate->followsApiKey());
+        app::PopoverWindow* popover = openPopover(*delegate);
+        QVERIFY(popover);
+        QVERIFY(delegate->followsApiKey());
+        QCOMPARE(popover->view()->property("providerStore").value<QObject*>(),
+                 static_cast<QObject*>(&delegate->providerStore()));
+        QCOMPARE(popover->view()->property("keyStatus").value<QObject*>(),
+                 static_cast<QObject*>(&delegate->keyStatus()));
+        QVERIFY(!delegate->preferencesWindow());
+        QVERIFY(QMetaObject::invokeMethod(popover->view(), "preferencesRequested"));
+        QVERIFY(delegate->preferencesWindow());
+        QVERIFY(delegate->preferencesWindow()->isVisible());
+    }
+
     void preferencesOpenOnceAndAreReused() {
         auto delegate = launch(1h);
         QVERIFY(!delegate->preferencesWindow());

@@ -1,7 +1,9 @@
 #include "WidgetTestMain.h"
 #include "app/PreferencesWindow.h"
 #include "app/QmlSetup.h"
+#include "platform/ApiKeyStore.h"
 #include "platform/Settings.h"
+#include "support/KeyringDaemon.h"
 #include "support/TestEnv.h"
 #include "tracking/Prefs.h"
 
@@ -15,6 +17,7 @@
 class TestPreferences : public QObject {
     Q_OBJECT
 
+    KeyringDaemon m_keyring;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<app::PreferencesWindow> m_preferences;
     QQuickWindow* m_window = nullptr;
@@ -34,6 +37,28 @@ class TestPreferences : public QObject {
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
     }
 
+    // Types `text` into the API key field and presses Save.
+    void enterKey(const QString& text) {
+        QQuickItem* field = control("apiKeyField");
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+        click(control("saveApiKey"));
+    }
+
+    // The key the secret store holds now, read afresh.
+    static QString keyInTheSecretStore() {
+        platform::ApiKeyStore store;
+        store.reload();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!store.busy(), 20000); }();
+        return store.key();
+    }
+
+    static void settle() {
+        [] { QTRY_VERIFY_WITH_TIMEOUT(!platform::ApiKeyStore::shared().busy(), 20000); }();
+    }
+
     // Picks the option `steps` below the current one with the keyboard.
     void pick(QQuickItem* picker, int steps) {
         picker->forceActiveFocus();
@@ -43,6 +68,8 @@ class TestPreferences : public QObject {
 
 private slots:
     void initTestCase() {
+        // A real secret store on the test's own bus, there before the window first reads it.
+        QVERIFY2(m_keyring.start(), qPrintable(m_keyring.error()));
         app::setUpQml();
         m_engine = std::make_unique<QQmlEngine>();
         m_preferences = std::make_unique<app::PreferencesWindow>(*m_engine);
@@ -126,6 +153,65 @@ private slots:
         // Refused elsewhere (the entry could not be written): the toggle shows what holds.
         Prefs::shared().setLaunchAtLogin(false);
         QCOMPARE(toggle->property("checked").toBool(), false);
+    }
+
+    // A key typed in the field goes to the secret store, and only there: the field empties, the
+    // window says a key is saved without showing it, and the settings file never holds it.
+    // Remove takes it out again.
+    void apiKeyIsKeptInTheSecretStore() {
+        const QString key = QStringLiteral("sk-or-v1-7f3e9a1c5b2d4e6f8a0b1c2d3e4f5a6b");
+        settle();
+        QCOMPARE(platform::ApiKeyStore::shared().stateName(), QStringLiteral("noKey"));
+        QCOMPARE(control("apiKeyState")->property("text").toString(),
+                 QStringLiteral("No key saved."));
+        QCOMPARE(control("removeApiKey")->property("enabled").toBool(), false);
+        QCOMPARE(control("saveApiKey")->property("enabled").toBool(), false);
+
+        enterKey(key);
+        QCOMPARE(control("apiKeyField")->property("text").toString(), QString());
+        settle();
+        QCOMPARE(platform::ApiKeyStore::shared().stateName(), QStringLiteral("hasKey"));
+        QCOMPARE(control("apiKeyState")->property("text").toString(),
+                 QStringLiteral("A key is saved in the desktop's secret store."));
+        QCOMPARE(keyInTheSecretStore(), key);
+        platform::appSettings().sync();
+        QVERIFY(!testenv::readFile(platform::appSettings().fileName()).contains(key.toUtf8()));
+        for (auto* text : m_window->findChildren<QQuickItem*>()) {
+            QVERIFY(!text->property("text").toString().contains(key));
+            QVERIFY(!text->property("displayText").toString().contains(key));
+        }
+
+        click(control("removeApiKey"));
+        settle();
+        QCOMPARE(platform::ApiKeyStore::shared().stateName(), QStringLiteral("noKey"));
+        QCOMPARE(keyInTheSecretStore(), QString());
+        QCOMPARE(control("removeApiKey")->property("enabled").toBool(), false);
+    }
+
+    // Text that cannot be a key is refused with the reason, and nothing is stored.
+    void unusableKeyIsRefused() {
+        settle();
+        enterKey(QStringLiteral("not a key"));
+        settle();
+        QCOMPARE(platform::ApiKeyStore::shared().stateName(), QStringLiteral("noKey"));
+        QVERIFY(control("apiKeyState")
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("An API key is one word")));
+        QCOMPARE(keyInTheSecretStore(), QString());
+    }
+
+    // With no secret store on the bus, saving says so and keeps nothing anywhere.
+    void withoutASecretStoreNothingIsSaved() {
+        const QString key = QStringLiteral("sk-or-v1-0123456789abcdef0123456789abcdef");
+        m_keyring.stop();
+        enterKey(key);
+        settle();
+        const QString text = control("apiKeyState")->property("text").toString();
+        QVERIFY2(text.startsWith(QStringLiteral("No secret store answers")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("Nothing was saved.")), qPrintable(text));
+        platform::appSettings().sync();
+        QVERIFY(!testenv::readFile(platform::appSettings().fileName()).contains(key.toUtf8()));
     }
 };
 

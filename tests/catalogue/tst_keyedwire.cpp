@@ -224,6 +224,41 @@ private slots:
         QCOMPARE(sorted.join(QLatin1Char(' ')), order);
     }
 
+    void routerPricesVary_data() {
+        QTest::addColumn<QByteArray>("prompt");
+        QTest::addColumn<QByteArray>("completion");
+        QTest::addColumn<bool>("varies");
+        QTest::newRow("both -1") << QByteArray("-1") << QByteArray("-1") << true;
+        QTest::newRow("input -1") << QByteArray("-1") << QByteArray("0.000002") << true;
+        QTest::newRow("output -1") << QByteArray("0") << QByteArray("-1") << true;
+        QTest::newRow("free") << QByteArray("0") << QByteArray("0") << false;
+    }
+
+    // A router's "-1" is no price of its own: never a negative amount, never the cheapest;
+    // its offer goes after every priced one, free ones included.
+    void routerPricesVary() {
+        QFETCH(QByteArray, prompt);
+        QFETCH(QByteArray, completion);
+        QFETCH(bool, varies);
+        const QByteArray json = QByteArray(R"({"data": {"endpoints": [
+                {"provider_name": "Priced", "pricing": {"prompt": "0.000003", "completion": "0.000015"}},
+                {"provider_name": "Router", "pricing": {"prompt": "PROMPT", "completion": "COMPLETION"}}]}})")
+                                    .replace("PROMPT", prompt)
+                                    .replace("COMPLETION", completion);
+        const auto decoded = decodeProviderOffers(json);
+        QVERIFY2(decoded, qPrintable(decoded.error()));
+        const ProviderOffer offer = decoded.value().at(1);
+        QCOMPARE(offer.variablePrice, varies);
+        QVERIFY(offer.inputPrice >= 0 && offer.outputPrice >= 0);
+        const QList<ProviderOffer> sorted = ::cheapestFirst(decoded.value());
+        QCOMPARE(sorted.first().provider,
+                 varies ? QStringLiteral("Priced") : QStringLiteral("Router"));
+        const QVariantMap map = offerToVariantMap(offer);
+        QCOMPARE(map.value(QStringLiteral("variablePrice")).toBool(), varies);
+        QCOMPARE(map.value(QStringLiteral("inputPrice")).isNull(), varies);
+        QCOMPARE(map.value(QStringLiteral("blendedPrice")).isNull(), varies);
+    }
+
     void keyFixture() {
         const auto decoded = decodeKeyInfo(testenv::fixture(QStringLiteral("key-info.json")));
         QVERIFY2(decoded, qPrintable(decoded.error()));

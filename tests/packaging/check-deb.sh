@@ -63,7 +63,7 @@ dependencies=$(sed 's/, /\n/g' <<<"$depends")
 # From dpkg-shlibdeps: the C and C++ libraries and Qt's, with the versions the program was built
 # against.
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 \
-  libqt6network6 libqt6qml6 libqt6quick6; do
+  libqt6network6 libqt6qml6 libqt6quick6 libqt6keychain1; do
   grep -q "^$library (>= [^)]*)$" <<<"$dependencies" ||
     fail "Depends lacks a computed $library (>= version): $depends"
 done

@@ -39,7 +39,8 @@ private slots:
                                   u"doc.on.doc"_s,
                                   u"chevron.left.forwardslash.chevron.right"_s,
                                   u"arrow.up.right.square"_s,
-                                  u"function"_s};
+                                  u"function"_s,
+                                  u"key"_s};
         for (const QString& symbol : used)
             QVERIFY2(Icons::lookup(symbol), qPrintable(symbol));
         for (const QString& symbol : Icons::symbols())

@@ -56,6 +56,9 @@ public:
     // A popover of the studio's own as a desktop without a compositor shows it: opaque and
     // square.
     app::PopoverWindow& opaquePopover();
+    // Another popover like popover(), whose view also gets `more` initial properties (the
+    // stores of what is read with an API key, say).
+    app::PopoverWindow& popoverWith(const QVariantMap& more);
     // A popover like popover() over another store (an object with the catalogue store's
     // properties), kept by the studio.
     app::PopoverWindow& popoverOver(QObject* store);
@@ -83,7 +86,8 @@ public:
 private:
     void adopt(QObject* object);
     QImage grabTranslucent(QQuickWindow& window);
-    std::unique_ptr<app::PopoverWindow> makePopover(QObject* store, bool composited);
+    std::unique_ptr<app::PopoverWindow> makePopover(QObject* store, bool composited,
+                                                    const QVariantMap& more = {});
 
     ModelStore& m_store;
     QQmlEngine& m_engine;

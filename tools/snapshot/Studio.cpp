@@ -52,11 +52,13 @@ Studio::~Studio() {
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<app::PopoverWindow> Studio::makePopover(QObject* store, bool composited) {
-    const QVariantMap properties{
+std::unique_ptr<app::PopoverWindow> Studio::makePopover(QObject* store, bool composited,
+                                                        const QVariantMap& more) {
+    QVariantMap properties{
         {QStringLiteral("store"), QVariant::fromValue<QObject*>(store)},
         {QStringLiteral("siteRoot"), m_siteRoot},
     };
+    properties.insert(more);
     auto popover = std::make_unique<app::PopoverWindow>(
         m_engine, properties, app::PopoverWindow::viewUrl, [composited] { return composited; });
     popover->ensureView();
@@ -75,6 +77,10 @@ app::PopoverWindow& Studio::opaquePopover() {
     if (!m_opaquePopover)
         m_opaquePopover = makePopover(&m_store, false);
     return *m_opaquePopover;
+}
+
+app::PopoverWindow& Studio::popoverWith(const QVariantMap& more) {
+    return *keep(makePopover(&m_store, true, more).release());
 }
 
 app::PopoverWindow& Studio::popoverOver(QObject* store) {

@@ -1,3 +1,4 @@
+#include "KeyedFixtures.h"
 #include "PopoverFixtures.h"
 
 #include "app/QmlSetup.h"
@@ -27,7 +28,13 @@ public slots:
             qmlRegisterSingletonInstance("PricelarkTest", 1, 0, "Fixtures", instance);
             return instance;
         }();
+        static KeyedFixtures* keyed = [] {
+            auto* instance = new KeyedFixtures(QCoreApplication::instance());
+            qmlRegisterSingletonInstance("PricelarkTest", 1, 0, "Keyed", instance);
+            return instance;
+        }();
         Q_UNUSED(fixtures);
+        Q_UNUSED(keyed);
     }
 };
 
