@@ -47,20 +47,23 @@ double msSince(Clock::time_point start) {
 // the first frame drawn into it is seen however quickly it follows the map.
 class XWatch {
 public:
-    bool connect() {
+    // Null once connected, else what is missing.
+    const char* connect() {
         m_x = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_x))
-            return false;
+        if (const int error = xcb_connection_has_error(m_x)) {
+            std::fprintf(stderr, "xcb error %d\n", error);
+            return "cannot connect to the X display";
+        }
         const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_x, &xcb_damage_id);
         if (!damage || !damage->present)
-            return false;
+            return "the X server has no DAMAGE extension";
         m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
         free(xcb_damage_query_version_reply(m_x, xcb_damage_query_version(m_x, 1, 1), nullptr));
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_x, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_x);
-        return true;
+        return nullptr;
     }
     ~XWatch() {
         if (m_x)
@@ -249,8 +252,8 @@ bool waitForPrice(testenv::FakeWatcher& watcher) {
 std::optional<RunFigures> measureOnce(const QString& program, const QStringList& arguments,
                                       int openings) {
     XWatch x;
-    if (!x.connect()) {
-        std::fprintf(stderr, "no X display with the DAMAGE extension\n");
+    if (const char* missing = x.connect()) {
+        std::fprintf(stderr, "%s\n", missing);
         return std::nullopt;
     }
     testenv::FakeWatcher watcher;

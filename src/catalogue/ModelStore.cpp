@@ -47,7 +47,33 @@ bool ModelStore::loadCache() {
     emit newModelsChanged();
     emit lastFetchChanged();
     updateFreshness();
+    releaseCatalogue();
     return true;
+}
+
+ModelStore::Catalogue ModelStore::catalogue() const {
+    if (m_catalogue)
+        return m_catalogue;
+    // Only a catalogue in the cache is ever let go.
+    const std::optional<CachedCatalogue> cached = m_cache->load();
+    auto decoded = cached
+                       ? decodeCatalogue(cached->body)
+                       : platform::Decoded<QList<ORModel>>::failure(QStringLiteral("it is gone"));
+    if (!decoded) {
+        // The file went away or changed under the running app: the listed models stay on
+        // show, and the next fetch brings the whole catalogue back.
+        qCWarning(lcCatalogue).noquote() << "Could not read the catalogue back from"
+                                         << m_cache->path() << "-" << decoded.error();
+        return std::make_shared<const QList<AIModel>>();
+    }
+    m_catalogue =
+        std::make_shared<const QList<AIModel>>(catalogue::catalogueModels(decoded.value()));
+    return m_catalogue;
+}
+
+void ModelStore::releaseCatalogue() {
+    if (m_catalogue && m_catalogue.use_count() == 1 && m_cache && m_cacheUse == CacheUse::ReadWrite)
+        m_catalogue.reset();
 }
 
 void ModelStore::setRefreshInterval(std::chrono::seconds interval) {
@@ -63,7 +89,10 @@ QList<AIModel> ModelStore::merged(const QList<AIModel>& catalogue) const {
 void ModelStore::remerge() {
     if (!m_lastFetch.isValid())
         return;
-    QList<AIModel> models = merged(*m_catalogue);
+    const Catalogue all = catalogue();
+    if (all->isEmpty())
+        return;
+    QList<AIModel> models = merged(*all);
     if (models == m_models)
         return;
     m_models = std::move(models);
@@ -121,8 +150,8 @@ void ModelStore::finish(quint64 sequence, const platform::HttpResult& result) {
     m_published = sequence;
     publish(std::make_shared<const QList<AIModel>>(catalogue::catalogueModels(*catalogue)),
             catalogue::findNewModels(*catalogue, m_clock()), *catalogue);
-    if (m_cache && m_cacheUse == CacheUse::ReadWrite)
-        m_cache->store(result.body, m_lastFetch);
+    if (m_cache && m_cacheUse == CacheUse::ReadWrite && m_cache->store(result.body, m_lastFetch))
+        releaseCatalogue();
     emit fetchFinished(true);
 }
 

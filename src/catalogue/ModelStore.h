@@ -89,8 +89,11 @@ public:
 
     const QList<AIModel>& models() const { return m_models; }
     const QList<AIModel>& newModels() const { return m_newModels; }
-    // Never null; empty until a catalogue is on show.
-    Catalogue catalogue() const { return m_catalogue; }
+    // Never null; empty until a catalogue is on show. While nobody holds it, a catalogue this
+    // store wrote to its cache (or read from it) is let go and read back from the cache when
+    // asked for again: most of the time the tray sits in the panel, only the listed models
+    // are needed, and the whole catalogue as records is most of the idle process's own memory.
+    Catalogue catalogue() const;
     QList<AIModel> topByScore() const;
     QDateTime lastFetch() const { return m_lastFetch; }
     const std::optional<QString>& lastError() const { return m_lastError; }
@@ -127,6 +130,8 @@ private:
     // The curated and user lists over `catalogue`, as the sources give them now.
     QList<AIModel> merged(const QList<AIModel>& catalogue) const;
     void publish(Catalogue all, QList<AIModel> newModels, const QList<ORModel>& catalogue);
+    // Lets the catalogue go while only this store holds it; the cache holds it too.
+    void releaseCatalogue();
     void setInFlight(int count);
     void setLastAttemptFailed(bool failed);
     void updateFreshness();
@@ -141,7 +146,8 @@ private:
 
     QList<AIModel> m_models;
     QList<AIModel> m_newModels;
-    Catalogue m_catalogue = std::make_shared<const QList<AIModel>>();
+    // Null while released (then the cache holds it).
+    mutable Catalogue m_catalogue = std::make_shared<const QList<AIModel>>();
     QDateTime m_lastFetch;
     std::optional<QString> m_lastError;
 

@@ -324,6 +324,39 @@ private slots:
         QVERIFY(UserModels(*m_settings).ids().isEmpty());
     }
 
+    // Once in the cache, the whole catalogue is let go while nobody holds it and read back
+    // when asked for: the user's list still finds every entry. A cache removed under the
+    // running app leaves the listed models on show.
+    void wholeCatalogueIsReadBackFromTheCache() {
+        makeStores();
+        const CatalogueCache file(m_dir->filePath(QStringLiteral("cache/catalogue.json")));
+        m_store->setCache(file, ModelStore::CacheUse::ReadWrite);
+        UserModels userModels(*m_settings);
+        app::connectUserList(*m_store, userModels);
+        fetch(catalogue(2.5, {QStringLiteral("n/brand")}, 3.0));
+
+        QStringList ids;
+        for (const AIModel& m : *m_store->catalogue())
+            ids.append(m.id);
+        QCOMPARE(ids, (QStringList{QStringLiteral("a/one"), QStringLiteral("x/old"),
+                                   QStringLiteral("n/brand")}));
+        userModels.add(QStringLiteral("x/old"));
+        QCOMPARE(m_store->models().size(), 2);
+
+        // A reader holding the catalogue keeps it as it was, across a newer fetch.
+        const ModelStore::Catalogue held = m_store->catalogue();
+        fetch(catalogue(2.5, {}, 3.0));
+        QCOMPARE(held->size(), 3);
+        QCOMPARE(m_store->catalogue()->size(), 2);
+
+        fetch(catalogue(2.5, {}, 3.0));
+        QVERIFY(QFile::remove(file.path()));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("Could not read the catalogue back")));
+        userModels.remove(QStringLiteral("x/old"));
+        QCOMPARE(m_store->models().size(), 2);
+    }
+
     void printModeWritesNoHistoryAndPostsNothing() {
         m_server->setResponse(cataloguePath, 200, catalogue(1.0, {QStringLiteral("n/first")}));
         m_settings->setValue(NotificationService::seenIdsKey, QStringList{QStringLiteral("x/old")});

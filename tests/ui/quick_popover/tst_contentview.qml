@@ -90,6 +90,8 @@ TestCase {
     // list has laid out the rows below.
     function expand(view, id) {
         view.expandedID = id
+        // A row that a search has just brought in is built at the list's next layout.
+        tryVerify(() => rowFor(view, id) !== null, 2000, "the row of " + id + " is built")
         const row = rowFor(view, id)
         const holder = findChild(row, "detailsHolder")
         tryVerify(() => holder.opacity === 1 && holder.height > 0
