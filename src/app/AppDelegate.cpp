@@ -166,7 +166,9 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
         ModelStore::CacheUse::ReadWrite);
     connectUserList(m_modelStore, UserModels::shared());
     connect(&m_modelStore, &ModelStore::fetchFinished, this, &AppDelegate::fetchFinished);
-    // How current the data is shows in the item's tool tip.
+    // The label follows the lists however a refresh or a merge was started (the popover's
+    // refresh button too), and how current the data is shows in the item's tool tip.
+    connect(&m_modelStore, &ModelStore::modelsChanged, this, &AppDelegate::updateStatusLabel);
     connect(&m_modelStore, &ModelStore::freshnessChanged, this, &AppDelegate::updateStatusLabel);
     connect(&m_labelTimer, &QTimer::timeout, this, &AppDelegate::updateStatusLabel);
     connect(&m_refreshTimer, &QTimer::timeout, this, &AppDelegate::refreshNow);

@@ -267,14 +267,27 @@ private slots:
         }
     }
 
-    // A refresh the shell starts sets the label when it completes, without waiting for a tick.
+    // A refresh sets the label when it completes, without waiting for a tick (an hour away
+    // here), whether the menu or the popover's refresh button started it.
+    void refreshCompletionSetsTheLabel_data() {
+        QTest::addColumn<bool>("fromPopover");
+        QTest::newRow("Refresh Now in the menu") << false;
+        QTest::newRow("the popover's refresh button") << true;
+    }
+
     void refreshCompletionSetsTheLabel() {
+        QFETCH(bool, fromPopover);
         auto delegate = launch(1h);
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        QTRY_VERIFY(!delegate->modelStore().isLoading());
+        app::PopoverWindow* popover = fromPopover ? openPopover(*delegate) : nullptr;
         const int requests = fetches();
 
         m_server.setResponse("/models", 200, catalogue(QStringLiteral("0.000005"))); // $6.25
-        m_item->choose(app::command::refresh);
+        if (popover)
+            click(itemNamed(popover, QStringLiteral("refreshButton")));
+        else
+            m_item->choose(app::command::refresh);
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $6"));
         QCOMPARE(fetches(), requests + 1);
     }
