@@ -1,9 +1,11 @@
 #include "app/PopoverWindow.h"
 
 #include "platform/Logging.h"
+#include "ui/Icons.h"
 #include "ui/Placement.h"
 #include "ui/Tokens.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -83,6 +85,15 @@ bool PopoverWindow::ensureView() {
 
     QElapsedTimer building;
     building.start();
+    // Qt reads the view's types on its loader thread while this thread would only wait for
+    // them. Meanwhile this thread does what the first frame needs anyway: the window on the
+    // display, and the first use of the font system (the icon font, the default face). The
+    // synchronous load below then waits for the load already under way.
+    QQmlComponent loading(&m_engine);
+    loading.loadUrl(m_viewUrl, QQmlComponent::Asynchronous);
+    create();
+    Icons::shared();
+    QFontMetricsF(QGuiApplication::font()).height();
     QQmlComponent component(&m_engine, m_viewUrl);
     const qint64 compiledMs = building.elapsed();
     if (component.isError()) {
