@@ -166,10 +166,12 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
         ModelStore::CacheUse::ReadWrite);
     connectUserList(m_modelStore, UserModels::shared());
     connect(&m_modelStore, &ModelStore::fetchFinished, this, &AppDelegate::fetchFinished);
-    // The label follows the lists however a refresh or a merge was started (the popover's
-    // refresh button too), and how current the data is shows in the item's tool tip.
-    connect(&m_modelStore, &ModelStore::modelsChanged, this, &AppDelegate::updateStatusLabel);
-    connect(&m_modelStore, &ModelStore::freshnessChanged, this, &AppDelegate::updateStatusLabel);
+    // The label follows the lists however a refresh or a merge was started (the cache at
+    // launch, the popover's refresh button, the user's own list), and how current the data is
+    // and the last error show in the item's tool tip.
+    for (const auto changed :
+         {&ModelStore::modelsChanged, &ModelStore::freshnessChanged, &ModelStore::lastErrorChanged})
+        connect(&m_modelStore, changed, this, &AppDelegate::updateStatusLabel);
     connect(&m_labelTimer, &QTimer::timeout, this, &AppDelegate::updateStatusLabel);
     connect(&m_refreshTimer, &QTimer::timeout, this, &AppDelegate::refreshNow);
     connect(&m_updates, &UpdateChecker::updateFound, this, &AppDelegate::showUpdateResult);
@@ -200,15 +202,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     NotificationService::shared().refreshPermissionState();
     LatencyTracker::shared().start();
     // The last good catalogue is on show at once, also when the network is not there yet.
-    if (m_modelStore.loadCache())
-        updateStatusLabel();
+    m_modelStore.loadCache();
     refreshNow();
     m_labelTimer.start();
     // The user's own changes show at once; the tick catches up with everything else.
     connect(&Prefs::shared(), &Prefs::titleStyleChanged, this, &AppDelegate::updateStatusLabel);
     connect(&Pins::shared(), &Pins::idsChanged, this, &AppDelegate::updateStatusLabel);
-    // Connected after the store's re-merge (constructor), so the label sees the new list.
-    connect(&UserModels::shared(), &UserModels::idsChanged, this, &AppDelegate::updateStatusLabel);
     followRefreshInterval();
     connect(&Prefs::shared(), &Prefs::refreshIntervalMinChanged, this,
             &AppDelegate::followRefreshInterval);
@@ -290,11 +289,9 @@ void AppDelegate::openPopover(QPoint position) {
 
 void AppDelegate::refreshNow() {
     m_modelStore.refresh([self = QPointer<AppDelegate>(this)] {
-        if (!self)
-            return;
-        self->updateStatusLabel();
         // Once the fetch's buffers are gone too (its reply is deleted later).
-        QTimer::singleShot(std::chrono::seconds(1), self, &platform::releaseFreedMemory);
+        if (self)
+            QTimer::singleShot(std::chrono::seconds(1), self, &platform::releaseFreedMemory);
     });
 }
 
