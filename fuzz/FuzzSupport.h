@@ -30,10 +30,24 @@ inline const char*& currentInput() {
     return name;
 }
 
+// The text with its control characters written as \uXXXX: a NUL would otherwise end the
+// printed message where it stands and hide the rest of it.
+inline QByteArray printable(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if ((c.unicode() < 0x20 && c != u'\n') || c.unicode() == 0x7f)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out.toUtf8();
+}
+
 [[noreturn]] inline void fail(const char* condition, const char* file, int line,
                               const QString& detail) {
     std::fprintf(stderr, "%s:%d: broken promise: %s\n  %s\n  input: %s\n", file, line, condition,
-                 qPrintable(detail), currentInput());
+                 printable(detail).constData(), currentInput());
     std::fflush(stderr);
     std::abort();
 }

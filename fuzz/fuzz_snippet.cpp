@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -223,14 +224,17 @@ Literal unquoteShellWord(const QString& word) {
     return out;
 }
 
-// What a paste delivers.
+// What a paste delivers. The id stands inside a longer text, so a byte order mark at its start
+// is a character like any other there; QString::fromUtf8 would drop it as a mark.
 QString throughUtf8(const QString& text) {
-    return QString::fromUtf8(text.toUtf8());
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(text.toUtf8());
 }
 
 QString idFrom(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || data[0] != 0xFE)
-        return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+        return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(
+            QByteArrayView(data, qsizetype(size)));
     QString id;
     for (std::size_t i = 1; i + 1 < size; i += 2)
         id += QChar(char16_t(data[i] | (data[i + 1] << 8)));
