@@ -120,7 +120,7 @@ public:
     QByteArray finish() { return "{" + m_out + "}"; }
 
     static QByteArray encode(const QJsonValue& value) {
-        return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        return platform::toStoredJson(QJsonDocument(QJsonArray{value})).mid(1).chopped(1);
     }
 
 private:

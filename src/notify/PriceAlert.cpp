@@ -40,5 +40,5 @@ QByteArray encodePriceAlerts(const QList<PriceAlert>& alerts) {
             object.insert(notifiedKey, true);
         array.append(object);
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return platform::toStoredJson(QJsonDocument(array));
 }

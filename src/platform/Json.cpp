@@ -129,6 +129,11 @@ bool JsonReader::optionalObject(const QJsonObject& o, const QString& key, const 
     return true;
 }
 
+QByteArray toStoredJson(const QJsonDocument& document) {
+    // Outside its strings the text is ASCII, so these bytes are always a U+FEFF in a string.
+    return document.toJson(QJsonDocument::Compact).replace("\xEF\xBB\xBF", "\\ufeff");
+}
+
 std::optional<QJsonValue> parseJson(const QByteArray& bytes, QString& why) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -74,6 +75,11 @@ inline QString jsonPath(const QString& parent, const QString& key) {
 inline QString jsonPath(const QString& parent, qsizetype index) {
     return QStringLiteral("%1[%2]").arg(parent).arg(index);
 }
+
+// The compact text of `document`, for files this app writes and reads back. Qt's reader takes a
+// U+FEFF at the start of a string that holds no escape for a byte order mark and drops it, so
+// every U+FEFF is written as the escape \ufeff, which any reader turns back into the character.
+QByteArray toStoredJson(const QJsonDocument& document);
 
 // Parses `bytes` as a JSON document; on failure `why` names the offset and the reason.
 std::optional<QJsonValue> parseJson(const QByteArray& bytes, QString& why);

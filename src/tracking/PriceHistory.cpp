@@ -98,7 +98,7 @@ QByteArray encodeHistory(const QList<PriceSnapshot>& snapshots) {
             {blendedPriceKey, s.blendedPrice},
         });
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    return platform::toStoredJson(QJsonDocument(array));
 }
 
 QDateTime startOfLocalDay(QDate day) {

@@ -57,6 +57,15 @@ private slots:
         QCOMPARE(decoded.value(), RemoteConfig::builtIn());
     }
 
+    // Qt's reader would drop a U+FEFF at the start of a string written without an escape.
+    void byteOrderMarkAtTheStartOfAStringSurvivesEncoding() {
+        RemoteConfig config = RemoteConfig::builtIn();
+        config.curatedModels.first().id.prepend(QChar(0xFEFF));
+        const auto decoded = decodeRemoteConfig(encodeRemoteConfig(config));
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error()));
+        QCOMPARE(decoded.value(), config);
+    }
+
     void encodingKeepsTheDocumentKeyOrder() {
         const QByteArray json = encodeRemoteConfig(RemoteConfig::builtIn());
         QVERIFY(json.startsWith(expectedStart));

@@ -672,7 +672,8 @@ private slots:
     void encodedAlertsDecodeToTheSameList() {
         const QList<PriceAlert> alerts{{QStringLiteral("a/\"x\""), 0.1},
                                        {QStringLiteral("b/y"), 1e-9, true},
-                                       {QStringLiteral("c/z"), 12345.678}};
+                                       {QStringLiteral("c/z"), 12345.678},
+                                       {QChar(0xFEFF) + QStringLiteral("d/w"), 2}};
         const auto decoded = ::decodePriceAlerts(encodePriceAlerts(alerts));
         QVERIFY(decoded.ok());
         QCOMPARE(decoded.value(), alerts);

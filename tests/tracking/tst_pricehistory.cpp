@@ -247,6 +247,15 @@ private slots:
         QCOMPARE(history::decodeHistory(testenv::readFile(path())).value().size(), 3);
     }
 
+    // Qt's reader would drop a U+FEFF at the start of a string written without an escape.
+    void encodingKeepsAByteOrderMarkAtTheStartOfAnId() {
+        const QList<PriceSnapshot> stored{
+            snapshot(QChar(0xFEFF) + QStringLiteral("a/one"), "2026-02-27T00:00:00Z", 1)};
+        const auto decoded = history::decodeHistory(history::encodeHistory(stored));
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error()));
+        QCOMPARE(decoded.value(), stored);
+    }
+
     void retention_data() {
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QDateTime>("now");
