@@ -30,13 +30,15 @@ inline const char*& currentInput() {
     return name;
 }
 
-// The text with its control characters written as \uXXXX: a NUL would otherwise end the
-// printed message where it stands and hide the rest of it.
+// The text with its control and invisible format characters (U+FEFF, U+200B…) written as
+// \uXXXX: a NUL would otherwise end the printed message where it stands and hide the rest of
+// it, and a format character would not show at all.
 inline QByteArray printable(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if ((c.unicode() < 0x20 && c != u'\n') || c.unicode() == 0x7f)
+        const bool invisible = c.category() == QChar::Other_Format;
+        if ((c.unicode() < 0x20 && c != u'\n') || c.unicode() == 0x7f || invisible)
             out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;

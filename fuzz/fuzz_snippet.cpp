@@ -267,6 +267,15 @@ void checkLiteral(SnippetLanguage language, const QString& id, Literal (*read)(c
         pythonCases().append({throughUtf8(id), throughUtf8(text)});
 }
 
+// Qt's JSON reader reads a string without escapes with QString::fromUtf8, which takes a U+FEFF
+// at its start for a byte order mark and drops it; any other reader keeps it. Only the body's
+// model string can hold an escape, so this is what QJsonDocument gives back for the id.
+QString modelAsQtReadsIt(const QString& id, const QString& body) {
+    const QString model = throughUtf8(id);
+    const bool fastPath = !body.contains(QLatin1Char('\\'));
+    return fastPath && model.startsWith(QChar(0xFEFF)) ? model.mid(1) : model;
+}
+
 void checkCurl(const QString& id) {
     const Template t = templateOf(SnippetLanguage::curl);
     const QString text = CodeSnippet::generate(id, SnippetLanguage::curl);
@@ -282,7 +291,7 @@ void checkCurl(const QString& id) {
                QStringLiteral("curl: the body is not JSON: ") + error.errorString() +
                    QStringLiteral("\n") + *json);
     const QJsonObject object = body.object();
-    FUZZ_CHECK(object.value(QStringLiteral("model")).toString() == throughUtf8(id),
+    FUZZ_CHECK(object.value(QStringLiteral("model")).toString() == modelAsQtReadsIt(id, *json),
                QStringLiteral("curl: model reads back as ") +
                    object.value(QStringLiteral("model")).toString());
     FUZZ_CHECK(object.keys() == (QStringList{QStringLiteral("messages"), QStringLiteral("model")}),
