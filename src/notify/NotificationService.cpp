@@ -5,6 +5,7 @@
 #include "platform/Logging.h"
 #include "platform/Settings.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QSettings>
 #include <QVariantMap>
@@ -27,11 +28,24 @@ NotificationService::NotificationService(QSettings& settings,
     , m_settings(settings)
     , m_desktop(desktop) {
     const QVariant stored = m_settings.value(alertsKey);
-    // A list that does not decode stays stored until the next change overwrites it.
-    if (stored.typeId() == QMetaType::QByteArray || stored.typeId() == QMetaType::QString) {
-        auto decoded = decodePriceAlerts(stored.toByteArray());
-        if (decoded)
+    if (stored.isValid()) {
+        const bool text =
+            stored.typeId() == QMetaType::QByteArray || stored.typeId() == QMetaType::QString;
+        auto decoded =
+            text
+                ? decodePriceAlerts(stored.toByteArray())
+                : platform::Decoded<QList<PriceAlert>>::failure(QStringLiteral("not a text value"));
+        if (decoded) {
             m_alerts = std::move(decoded).value();
+        } else {
+            // Left in place while nothing changes, so that a newer version that wrote it, or
+            // the user, can still have it; kept aside before the first change replaces it.
+            m_unreadableAlerts = stored;
+            qCWarning(lcNotify).noquote()
+                << QStringLiteral("The price alerts stored under %1 cannot be read (%2); they "
+                                  "are kept under %3… when the alerts change")
+                       .arg(alertsKey, decoded.error(), brokenAlertsKeyPrefix);
+        }
     }
     connect(&m_desktop, &platform::DesktopNotifications::authorizationMayHaveChanged, this,
             &NotificationService::refreshPermissionState);
@@ -93,6 +107,12 @@ void NotificationService::removeAlert(const QString& modelId) {
 }
 
 void NotificationService::storeAlerts() {
+    if (m_unreadableAlerts.isValid()) {
+        const QString asideKey = brokenAlertsKeyPrefix + QDateTime::currentDateTimeUtc().toString(
+                                                             QStringLiteral("yyyyMMdd'T'HHmmss"));
+        m_settings.setValue(asideKey, std::exchange(m_unreadableAlerts, QVariant()));
+        qCInfo(lcNotify).noquote() << "The unreadable price alerts are kept under" << asideKey;
+    }
     m_settings.setValue(alertsKey, encodePriceAlerts(m_alerts));
 }
 

@@ -36,6 +36,9 @@ public:
 
     static inline const QString alertsKey = QStringLiteral("Pricelark.notifications.priceAlerts");
     static inline const QString seenIdsKey = QStringLiteral("Pricelark.notifications.seenModelIds");
+    // A stored list that cannot be read is copied under this prefix and the time it was
+    // replaced ("…priceAlerts.broken-20261213T112900") before the first change overwrites it.
+    static inline const QString brokenAlertsKeyPrefix = alertsKey + QStringLiteral(".broken-");
 
     // Loads the stored alerts and starts finding out whether notices may be shown.
     NotificationService(QSettings& settings, platform::DesktopNotifications& desktop,
@@ -96,6 +99,8 @@ private:
     platform::DesktopNotifications& m_desktop;
     Authorization m_permission = Authorization::NotDetermined;
     QList<PriceAlert> m_alerts;
+    // The stored list as found when it could not be read; invalid once kept aside.
+    QVariant m_unreadableAlerts;
     // Models of the latest list checked whose price varies.
     QSet<QString> m_variablePriceIds;
 };

@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 #include "support/TestEnv.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -614,16 +615,44 @@ private slots:
         QCOMPARE(next->alerts(), (QList<PriceAlert>{{gpt, 2.0}}));
     }
 
+    // A list that cannot be read stays where it is until the alerts change, and is then kept
+    // aside under a key of its own instead of being overwritten.
+    void storedAlertsThatDoNotDecode_data() {
+        QTest::addColumn<QVariant>("broken");
+        QTest::newRow("threshold missing") << QVariant(QByteArray(R"([{"modelId":"a/x"}])"));
+        QTest::newRow("not JSON") << QVariant(QStringLiteral("[{"));
+        QTest::newRow("not text") << QVariant(
+            QStringList{QStringLiteral("a/x"), QStringLiteral("2")});
+    }
     void storedAlertsThatDoNotDecode() {
-        const QByteArray broken = R"([{"modelId":"a/x"}])";
+        QFETCH(QVariant, broken);
         m_settings->setValue(NotificationService::alertsKey, broken);
         reopenSettings();
+        const QVariant asStored = m_settings->value(NotificationService::alertsKey);
+
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^The price alerts stored under ") +
+                               QRegularExpression::escape(NotificationService::alertsKey) +
+                               QStringLiteral(" cannot be read")));
         auto service = makeService();
         QVERIFY(service->alerts().isEmpty());
-        QCOMPARE(m_settings->value(NotificationService::alertsKey).toByteArray(), broken);
+        QCOMPARE(m_settings->value(NotificationService::alertsKey), asStored);
+
         // Removing what is not there still stores the list.
         service->removeAlert(QStringLiteral("a/x"));
-        QCOMPARE(m_settings->value(NotificationService::alertsKey).toByteArray(), QByteArray("[]"));
+        service->setAlert(QStringLiteral("a/y"), 1.5);
+        service.reset();
+        reopenSettings();
+        QCOMPARE(m_settings->value(NotificationService::alertsKey).toByteArray(),
+                 QByteArray(R"([{"modelId":"a/y","threshold":1.5}])"));
+        QStringList aside;
+        for (const QString& key : m_settings->allKeys()) {
+            if (key.startsWith(NotificationService::brokenAlertsKeyPrefix))
+                aside << key;
+        }
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(m_settings->value(aside.first()), asStored);
     }
 
     // A rejected list says where and why.
