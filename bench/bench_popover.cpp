@@ -20,10 +20,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -77,12 +79,16 @@ public:
         int width = 0, height = 0;
     };
 
-    // Waits for the next map, unmap or damage of a top-level window.
+    // Waits for the next map, unmap or damage of a top-level window. Between events the process
+    // sleeps in the event loop (D-Bus replies still come in) until the X connection has
+    // something to read: a probe that spun here would take a core away from the app during the
+    // very moments it measures.
     std::optional<Event> next(QDeadlineTimer deadline) {
         while (!deadline.hasExpired()) {
+            // xcb may hold events it read while waiting for a reply, so ask it before sleeping.
             xcb_generic_event_t* raw = xcb_poll_for_event(m_x);
             if (!raw) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                sleepUntilReadable(deadline);
                 continue;
             }
             std::optional<Event> event = translate(raw);
@@ -94,6 +100,15 @@ public:
     }
 
 private:
+    void sleepUntilReadable(QDeadlineTimer deadline) {
+        QEventLoop loop;
+        QSocketNotifier readable(xcb_get_file_descriptor(m_x), QSocketNotifier::Read);
+        QObject::connect(&readable, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(std::max<qint64>(deadline.remainingTime(), 0)), &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+
     std::optional<Event> translate(xcb_generic_event_t* raw) {
         const uint8_t type = raw->response_type & 0x7f;
         if (type == XCB_CREATE_NOTIFY) {
@@ -169,10 +184,11 @@ double residentMiB(qint64 pid) {
     return 0;
 }
 
+// Lets the event loop run for ms, asleep unless something arrives.
 void wait(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct RunFigures {
