@@ -1,5 +1,6 @@
 #include "app/AboutDialog.h"
 
+#include "app/Version.h"
 #include "platform/StarIcon.h"
 #include "ui/Tokens.h"
 
@@ -56,7 +57,7 @@ QPixmap tilePixmap(int size, qreal ratio) {
 AboutInfo aboutInfo() {
     return AboutInfo{
         QStringLiteral("Lumenrow"),
-        QStringLiteral("1.0"),
+        appVersion(),
         QStringLiteral(
             "Live AI model pricing & benchmarks in your menu bar.\n\nData via OpenRouter."),
         QStringLiteral("Copyright © 2026 The Lumenrow developers."),

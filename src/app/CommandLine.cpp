@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/Version.h"
+
 #include <QCommandLineParser>
 
 namespace app {
@@ -111,7 +113,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         result.outcome = ParsedCommandLine::Outcome::ExitOk;
-        result.message = QStringLiteral("pricelark 1.0\n");
+        result.message = QStringLiteral("pricelark %1\n").arg(appVersion());
         return result;
     }
 

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/PrintMode.h"
 #include "app/TrayApp.h"
+#include "app/Version.h"
 #include "app/WatchMode.h"
 #include "platform/Settings.h"
 
@@ -39,7 +40,7 @@ int runPrint(int argc, char** argv, const Options& options) {
 int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Pricelark"));
     QCoreApplication::setApplicationName(QStringLiteral("Pricelark"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(appVersion());
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Version.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -10,8 +11,8 @@
 #define PRICELARK_WIDGET_TEST_MAIN(TestObject)                                                     \
     int main(int argc, char** argv) {                                                              \
         testenv::isolate();                                                                        \
-        QApplication app(argc, argv);                                                              \
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));                            \
+        QApplication application(argc, argv);                                                      \
+        QCoreApplication::setApplicationVersion(app::appVersion());                                \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

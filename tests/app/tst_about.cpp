@@ -18,7 +18,7 @@ private slots:
     void texts() {
         const app::AboutInfo info = app::aboutInfo();
         QCOMPARE(info.name, QStringLiteral("Lumenrow"));
-        QCOMPARE(info.version, QStringLiteral("1.0"));
+        QCOMPARE(info.version, QStringLiteral(PRICELARK_PROJECT_VERSION));
         QCOMPARE(info.credits, QStringLiteral("Live AI model pricing & benchmarks in your menu "
                                               "bar.\n\nData via OpenRouter."));
         QVERIFY(info.copyright.startsWith(QStringLiteral("Copyright © ")));
@@ -31,7 +31,8 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About Lumenrow"));
         QCOMPARE(labelText(dialog, "name"), QStringLiteral("Lumenrow"));
-        QCOMPARE(labelText(dialog, "version"), QStringLiteral("Version 1.0"));
+        QCOMPARE(labelText(dialog, "version"),
+                 QStringLiteral("Version " PRICELARK_PROJECT_VERSION));
         QCOMPARE(labelText(dialog, "credits"), app::aboutInfo().credits);
         QCOMPARE(labelText(dialog, "copyright"), app::aboutInfo().copyright);
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {

@@ -73,6 +73,13 @@ private slots:
         }
     }
 
+    // --version says the project's version, not a copy of it written somewhere else.
+    void versionIsTheProjects() {
+        const ParsedCommandLine parsed =
+            app::parseCommandLine({QStringLiteral("pricelark"), QStringLiteral("-v")});
+        QCOMPARE(parsed.message, QStringLiteral("pricelark " PRICELARK_PROJECT_VERSION "\n"));
+    }
+
     // Every format has a name that reads back as itself, and only the bars' formats are bars'.
     void formatNames() {
         QStringList names;

@@ -91,6 +91,14 @@ warnings=$(LANG=C MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/pricel
 program=$root/usr/bin/pricelark
 file "$program" | grep -q ', stripped' || fail "the program is not stripped: $(file "$program")"
 "$program" --help | grep -q -- '--print' || fail "the packaged program does not run"
+# One version everywhere: the program says the package's version, and so do the newest entries
+# of the release notes that desktops' software centres read.
+said=$("$program" --version) || fail "pricelark --version failed"
+[[ $said == "pricelark $version" ]] || fail "pricelark --version says '$said', not 'pricelark $version'"
+released=$(appstreamcli metainfo-to-news --format yaml \
+  "$root/usr/share/metainfo/app.pricelark.Pricelark.metainfo.xml" - 2>/dev/null |
+  sed -n 's/^Version: //p' | head -1) || true
+[[ $released == "$version" ]] || fail "the metainfo's newest release is '$released', not $version"
 
 ((status == 0)) && echo "$(basename "$deb"): contents, control fields and files as expected"
 exit $status
