@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The manual page renders without a single warning from man or groff, its NAME line is one
-# mandb can index, and its OPTIONS section names exactly the options `pricelark --help` lists.
-#   check-manpage.sh <pricelark binary> <docs/pricelark.1>
+# mandb can index, its header names the program's version, its OPTIONS section names exactly
+# the options `pricelark --help` lists, and it explains every field `--print --json` writes.
+#   check-manpage.sh <pricelark binary> <docs/pricelark.1> <catalogue.json>
 set -euo pipefail
 binary=$1
 page=$2
+catalogue=$3
 status=0
 fail() {
   echo "FAIL: $*" >&2
@@ -32,6 +34,30 @@ if [[ $help_options != "$page_options" ]]; then
       grep only)"
 fi
 [[ -n $help_options ]] || fail "found no options in pricelark --help"
+
+version=$("$binary" --version | sed -n 's/^pricelark //p')
+grep -q "^\.TH PRICELARK 1 .*\"Pricelark $version\"" "$page" ||
+  fail "the page's .TH line does not name Pricelark $version"
+
+# Every field name of the JSON the print mode writes, at any depth (with and without a search,
+# which adds one), must appear as a word of the rendered page. The program runs in a home of
+# its own, against a local catalogue and a configuration that cannot be read (the built-in one
+# answers).
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+printed() {
+  HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
+    "$binary" --print --json --catalogue-url "$catalogue" \
+    --config-url "file://$home/no-config.json" "$@"
+}
+json=$(printed) || fail "pricelark --print --json failed"
+searched=$(printed --search gpt) || fail "pricelark --print --json --search failed"
+fields=$(jq -rs '[.[] | paths | .[] | strings] | unique | .[]' <<<"$json$searched")
+[[ -n $fields ]] || fail "found no fields in the output of pricelark --print --json"
+rendered=$(LANG=C.UTF-8 MANWIDTH=1000 man -l "$page" 2>/dev/null | col -b)
+for field in $fields; do
+  grep -qw -- "$field" <<<"$rendered" || fail "the man page does not explain the JSON field $field"
+done
 
 ((status == 0)) && echo "man page: renders cleanly, options agree with --help:" $help_options
 exit $status
