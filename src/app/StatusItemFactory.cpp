@@ -6,17 +6,19 @@
 
 namespace app {
 
-StandInStatusItem::StandInStatusItem(const QDBusConnection& bus, bool withTrayIcon, QObject* parent)
+StandInStatusItem::StandInStatusItem(const QDBusConnection& bus, TrayProbe trayAvailable,
+                                     QObject* parent)
     : StatusItem(parent)
-    , m_item(new platform::StatusNotifierItem(bus, this)) {
+    , m_item(new platform::StatusNotifierItem(bus, this))
+    , m_trayAvailable(std::move(trayAvailable)) {
     relay(m_item);
+    connect(m_item, &platform::StatusNotifierItem::watcherMissing, this,
+            &StandInStatusItem::watcherMissing);
     connect(m_item, &platform::StatusNotifierItem::registeredChanged, this,
-            &StandInStatusItem::updateStandIn);
-    if (withTrayIcon) {
-        m_fallback = new TrayIconFallback(this);
-        relay(m_fallback);
-    }
-    updateStandIn();
+            [this](bool registered) {
+                if (m_fallback)
+                    m_fallback->setVisible(!registered);
+            });
 }
 
 StandInStatusItem::~StandInStatusItem() = default;
@@ -38,6 +40,7 @@ void StandInStatusItem::toolTipDetailChanged() {
 }
 
 void StandInStatusItem::setMenuProvider(MenuProvider provider) {
+    m_menuProvider = provider;
     if (m_fallback)
         m_fallback->setMenuProvider(provider);
     m_item->setMenuProvider(std::move(provider));
@@ -49,9 +52,24 @@ void StandInStatusItem::relay(platform::StatusItem* source) {
     connect(source, &StatusItem::menuTriggered, this, &StatusItem::menuTriggered);
 }
 
-void StandInStatusItem::updateStandIn() {
-    if (m_fallback)
-        m_fallback->setVisible(!m_item->isRegistered());
+void StandInStatusItem::watcherMissing() {
+    if (!m_fallback) {
+        if (!m_trayAvailable()) {
+            if (!m_toldNoTray)
+                qCWarning(lcTray) << "Neither a status notifier watcher nor a system tray is "
+                                     "running; the icon appears once a watcher starts";
+            m_toldNoTray = true;
+            return;
+        }
+        qCInfo(lcTray) << "No status notifier watcher; the tray icon stands in until one "
+                          "accepts the item";
+        m_fallback = new TrayIconFallback(this);
+        m_fallback->setLabel(m_item->label());
+        m_fallback->setToolTipDetail(toolTipDetail());
+        m_fallback->setMenuProvider(m_menuProvider);
+        relay(m_fallback);
+    }
+    m_fallback->setVisible(!m_item->isRegistered());
 }
 
 std::unique_ptr<platform::StatusItem> createStatusItem(QObject* parent) {
@@ -64,16 +82,8 @@ std::unique_ptr<platform::StatusItem> createStatusItem(const QDBusConnection& bu
         qCInfo(lcTray) << "No session bus; using the system tray icon";
         return std::make_unique<TrayIconFallback>(parent);
     }
-    if (platform::StatusNotifierItem::watcherAvailable(bus))
-        return std::make_unique<platform::StatusNotifierItem>(bus, parent);
-    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
-    if (tray)
-        qCInfo(lcTray) << "No status notifier watcher yet; the tray icon stands in until one "
-                          "accepts the item";
-    else
-        qCWarning(lcTray) << "Neither a status notifier watcher nor a system tray is running; "
-                             "the icon appears once a watcher starts";
-    return std::make_unique<StandInStatusItem>(bus, tray, parent);
+    return std::make_unique<StandInStatusItem>(bus, &QSystemTrayIcon::isSystemTrayAvailable,
+                                               parent);
 }
 
 } // namespace app

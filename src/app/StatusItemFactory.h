@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -16,29 +17,34 @@ class TrayIconFallback;
 
 // The status item for this desktop.
 //
-// - A StatusNotifierWatcher owns its name on the session bus: a platform::StatusNotifierItem
-//   (it registers again by itself whenever the watcher restarts).
-// - There is a session bus but no watcher yet (a panel that starts after the app, as autostart
-//   often has it, or a desktop with an XEmbed tray only): a StandInStatusItem, which keeps a
-//   StatusNotifierItem waiting for a watcher and shows the QSystemTrayIcon fallback, where the
-//   desktop has such a tray, only while no watcher has accepted the item. Choosing the fallback
-//   for good would leave the app without an icon on desktops whose watcher starts late and that
-//   have no XEmbed tray (GNOME with the AppIndicator extension).
-// - No session bus at all: the fallback alone.
+// - With a session bus: a StandInStatusItem, a StatusNotifierItem that registers with the
+//   panel's StatusNotifierWatcher whenever one runs (it registers again by itself when the
+//   watcher restarts), and a QSystemTrayIcon that stands in, where the desktop has such a tray,
+//   while no watcher has the item: a panel that starts after the app (as autostart often has
+//   it), a desktop with an XEmbed tray only, or a watcher that went away while the app runs
+//   (Cinnamon's xapp-sn-watcher, a crashed kded). Choosing the tray icon for good would leave
+//   the app without an icon on desktops whose watcher starts late and that have no XEmbed tray
+//   (GNOME with the AppIndicator extension).
+// - No session bus at all: the tray icon alone.
 //
 // The caller owns the item; `parent` only places it in the object tree, so keep the pointer
 // no longer than the parent lives.
 std::unique_ptr<platform::StatusItem> createStatusItem(QObject* parent = nullptr);
 std::unique_ptr<platform::StatusItem> createStatusItem(const QDBusConnection& bus, QObject* parent);
 
-// A StatusNotifierItem not yet accepted by a watcher, with the tray icon standing in while no
-// watcher has taken it. Clicks and menu choices from either are reported as this item's.
+// A StatusNotifierItem with the tray icon standing in while no watcher has it. Clicks and menu
+// choices from either are reported as this item's.
 class StandInStatusItem : public platform::StatusItem {
     Q_OBJECT
 public:
-    // `withTrayIcon`: whether to show the tray icon while no watcher has the item (the factory
-    // passes QSystemTrayIcon::isSystemTrayAvailable()).
-    StandInStatusItem(const QDBusConnection& bus, bool withTrayIcon, QObject* parent);
+    // Whether the desktop has a tray for the stand-in icon right now.
+    using TrayProbe = std::function<bool()>;
+
+    // The tray icon is made the first time no watcher has the item, and only then is the
+    // desktop's tray probed: Qt decides once per process whether its tray icons go over D-Bus
+    // or XEmbed, and asking while a watcher runs would give a stand-in that needs the very
+    // watcher that is missing.
+    StandInStatusItem(const QDBusConnection& bus, TrayProbe trayAvailable, QObject* parent);
     ~StandInStatusItem() override;
 
     void setLabel(const QString& text) override;
@@ -46,7 +52,7 @@ public:
     void setMenuProvider(MenuProvider provider) override;
 
     platform::StatusNotifierItem* statusNotifierItem() const { return m_item; }
-    // Null without the tray icon.
+    // Null until the tray icon first stood in, and without a tray.
     TrayIconFallback* fallback() const { return m_fallback; }
 
 protected:
@@ -54,10 +60,13 @@ protected:
 
 private:
     void relay(platform::StatusItem* source);
-    void updateStandIn();
+    void watcherMissing();
 
     platform::StatusNotifierItem* m_item;
+    TrayProbe m_trayAvailable;
+    MenuProvider m_menuProvider;
     TrayIconFallback* m_fallback = nullptr; // a child
+    bool m_toldNoTray = false;
 };
 
 } // namespace app

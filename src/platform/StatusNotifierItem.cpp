@@ -73,12 +73,12 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(platform::SniIconPixmaps AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionMovieName READ emptyString)
     Q_PROPERTY(platform::SniToolTip ToolTip READ toolTip)
-    Q_PROPERTY(QString XAyatanaLabel READ title)
-    Q_PROPERTY(QString XAyatanaLabelGuide READ title)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ label)
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
     // GNOME's AppIndicator extension asks for these too, and logs a failure for each one an
     // item cannot answer.
-    Q_PROPERTY(QString IconAccessibleDesc READ title)
+    Q_PROPERTY(QString IconAccessibleDesc READ label)
     Q_PROPERTY(QString AttentionAccessibleDesc READ emptyString)
 
 public:
@@ -90,7 +90,10 @@ public:
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return QString::fromLatin1(StatusNotifierItem::itemId); }
-    QString title() const { return m_item->label(); }
+    // The application's name: hosts list items by title (Cinnamon's applet settings, KDE's
+    // entries), so it must not change with every price.
+    QString title() const { return QString::fromLatin1(StatusNotifierItem::itemTitle); }
+    QString label() const { return m_item->label(); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString emptyString() const { return {}; }
@@ -185,7 +188,6 @@ void StatusNotifierItem::setLabel(const QString& text) {
 }
 
 void StatusNotifierItem::announceTextChange() {
-    emit m_adaptor->NewTitle();
     emit m_adaptor->NewToolTip();
     emit m_adaptor->XAyatanaNewLabel(m_label, m_label);
     // Hosts built on GDBusProxy keep a property cache that only PropertiesChanged refreshes.
@@ -194,8 +196,7 @@ void StatusNotifierItem::announceTextChange() {
             QString::fromLatin1(itemPath), QStringLiteral("org.freedesktop.DBus.Properties"),
             QStringLiteral("PropertiesChanged"));
         changed << QString::fromLatin1(itemInterface)
-                << QVariantMap{{QStringLiteral("Title"), m_label},
-                               {QStringLiteral("XAyatanaLabel"), m_label},
+                << QVariantMap{{QStringLiteral("XAyatanaLabel"), m_label},
                                {QStringLiteral("XAyatanaLabelGuide"), m_label},
                                {QStringLiteral("IconAccessibleDesc"), m_label},
                                {QStringLiteral("ToolTip"), QVariant::fromValue(toolTip())}}
@@ -234,6 +235,7 @@ void StatusNotifierItem::registerWithWatcher() {
                 qCWarning(lcTray) << "The status notifier watcher refused the item:" << error.name()
                                   << error.message();
             setRegistered(false);
+            emit watcherMissing();
             return;
         }
         qCDebug(lcTray) << "Registered with the status notifier watcher";
@@ -244,10 +246,11 @@ void StatusNotifierItem::registerWithWatcher() {
 void StatusNotifierItem::watcherOwnerChanged(const QString& newOwner) {
     if (newOwner.isEmpty()) {
         if (m_registered)
-            qCInfo(lcTray) << "The status notifier watcher has gone; the icon comes back when "
-                              "the panel starts a new one";
+            qCInfo(lcTray) << "The status notifier watcher has gone; the item registers again "
+                              "when the panel starts a new one";
         ++m_registrationSerial; // any reply still on its way belongs to the watcher that left
         setRegistered(false);
+        emit watcherMissing();
         return;
     }
     registerWithWatcher();

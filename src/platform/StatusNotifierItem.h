@@ -19,8 +19,8 @@ class StatusNotifierItemAdaptor;
 // The item lives at /StatusNotifierItem on `bus` and registers its connection's unique name
 // with org.kde.StatusNotifierWatcher. A watcher that starts later, or restarts, is told again:
 // the item registers whenever the watcher name gets a new owner. The label goes into
-// XAyatanaLabel (hosts that draw a label beside the icon), Title and the tool tip's title (hosts
-// that draw none); the tool tip's description carries the detail line.
+// XAyatanaLabel (hosts that draw a label beside the icon) and the tool tip's title (hosts that
+// draw none); the tool tip's description carries the detail line. Title is the app's name.
 class StatusNotifierItem : public StatusItem {
     Q_OBJECT
 public:
@@ -32,6 +32,8 @@ public:
     static constexpr const char* menuPath = "/MenuBar";
     // The item's Id and the icon theme name it offers when that icon is installed.
     static constexpr const char* itemId = "pricelark";
+    // The item's Title: the name the app goes by in the panel.
+    static constexpr const char* itemTitle = "Lumenrow";
 
     // Exports the item and its menu on `bus` and registers with the watcher if one runs.
     explicit StatusNotifierItem(QDBusConnection bus = QDBusConnection::sessionBus(),
@@ -59,6 +61,9 @@ public:
 
 signals:
     void registeredChanged(bool registered);
+    // No watcher has the item: an attempt to register found none or was refused, or the
+    // watcher went away. Sent each time, also when the item was not registered before.
+    void watcherMissing();
 
 protected:
     void toolTipDetailChanged() override { announceTextChange(); }

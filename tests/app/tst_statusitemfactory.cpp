@@ -30,11 +30,15 @@ private slots:
     void statusNotifierItemWhenAWatcherRuns() {
         QVERIFY(m_watcher->start());
         const std::unique_ptr<StatusItem> item = app::createStatusItem();
-        QVERIFY(qobject_cast<StatusNotifierItem*>(item.get()));
+        auto* standIn = qobject_cast<app::StandInStatusItem*>(item.get());
+        QVERIFY(standIn);
         QVERIFY(m_watcher->waitForItems(1));
+        QTRY_VERIFY(standIn->statusNotifierItem()->isRegistered());
         item->setLabel(QStringLiteral("✦ Lumenrow"));
         QCOMPARE(m_watcher->itemProperty(QStringLiteral("XAyatanaLabel")).toString(),
                  QStringLiteral("✦ Lumenrow"));
+        // While the watcher has the item, nothing stands in and the tray is never asked about.
+        QCOMPARE(standIn->fallback(), nullptr);
     }
 
     void standInWithoutAWatcher() {
@@ -44,6 +48,7 @@ private slots:
         auto* standIn = qobject_cast<app::StandInStatusItem*>(item.get());
         QVERIFY(standIn);
         // The offscreen platform has no system tray, so nothing stands in.
+        QTest::qWait(100); // the first attempt to register finds no watcher
         QCOMPARE(standIn->fallback(), nullptr);
         QVERIFY(m_watcher->start());
         QVERIFY(m_watcher->waitForItems(1));
@@ -53,15 +58,15 @@ private slots:
     // With no watcher at start the tray icon stands in; once a watcher shows up the label,
     // clicks and menu reach the app through the status notifier item.
     void standInUntilAWatcherStarts() {
-        const auto item =
-            std::make_unique<app::StandInStatusItem>(QDBusConnection::sessionBus(), true, nullptr);
-        app::TrayIconFallback* tray = item->fallback();
-        QVERIFY(tray);
+        const auto item = std::make_unique<app::StandInStatusItem>(
+            QDBusConnection::sessionBus(), [] { return true; }, nullptr);
         item->setLabel(QStringLiteral("✦ Claude Sonnet 4 $6"));
         item->setMenuProvider([] {
             return QList<platform::MenuEntry>{
                 {QStringLiteral("refresh"), QStringLiteral("Refresh Now"), {}}};
         });
+        QTRY_VERIFY(item->fallback());
+        app::TrayIconFallback* tray = item->fallback();
         QVERIFY(tray->isVisible());
         QCOMPARE(tray->trayIcon()->toolTip(), item->label());
         QCOMPARE(tray->menuProvider()().size(), 1);
@@ -101,6 +106,40 @@ private slots:
         m_watcher->stop();
         QTRY_VERIFY(!item->statusNotifierItem()->isRegistered());
         QVERIFY(tray->isVisible());
+    }
+
+    // A watcher that runs at start and goes away later (Cinnamon's xapp-sn-watcher, a crashed
+    // kded): the tray icon stands in, with the label and detail, until a watcher returns.
+    void standInWhenTheWatcherGoesAway() {
+        QVERIFY(m_watcher->start());
+        int probes = 0;
+        const auto item = std::make_unique<app::StandInStatusItem>(
+            QDBusConnection::sessionBus(),
+            [&] {
+                ++probes;
+                return true;
+            },
+            nullptr);
+        item->setLabel(QStringLiteral("✦ GPT-5 $3"));
+        item->setToolTipDetail(QStringLiteral("Last updated 3h ago"));
+        QVERIFY(m_watcher->waitForItems(1));
+        QTRY_VERIFY(item->statusNotifierItem()->isRegistered());
+        QCOMPARE(item->fallback(), nullptr);
+        QCOMPARE(probes, 0);
+
+        m_watcher->stop();
+        QTRY_VERIFY(item->fallback());
+        QCOMPARE(probes, 1);
+        QVERIFY(item->fallback()->isVisible());
+        QCOMPARE(item->fallback()->trayIcon()->toolTip(),
+                 QStringLiteral("✦ GPT-5 $3\nLast updated 3h ago"));
+
+        QVERIFY(m_watcher->start());
+        QTRY_VERIFY(item->statusNotifierItem()->isRegistered());
+        QVERIFY(!item->fallback()->isVisible());
+        m_watcher->stop();
+        QTRY_VERIFY(item->fallback()->isVisible());
+        QCOMPARE(probes, 1);
     }
 
     void trayIconWithoutASessionBus() {

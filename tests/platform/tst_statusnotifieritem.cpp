@@ -48,7 +48,6 @@ public:
     QList<QVariantMap> changedProperties;
 
 public slots:
-    void newTitle() { names << QStringLiteral("NewTitle"); }
     void newToolTip() { names << QStringLiteral("NewToolTip"); }
     void newLabel(const QString& text, const QString& guide) {
         names << QStringLiteral("XAyatanaNewLabel");
@@ -136,7 +135,8 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("XAyatanaLabel") << "XAyatanaLabel" << QVariant(label);
         QTest::newRow("XAyatanaLabelGuide") << "XAyatanaLabelGuide" << QVariant(label);
-        QTest::newRow("Title") << "Title" << QVariant(label);
+        QTest::newRow("Title") << "Title" << QVariant(QStringLiteral("Lumenrow"));
+        QTest::newRow("IconAccessibleDesc") << "IconAccessibleDesc" << QVariant(label);
         QTest::newRow("Id") << "Id" << QVariant(QStringLiteral("pricelark"));
         QTest::newRow("Category") << "Category" << QVariant(QStringLiteral("ApplicationStatus"));
         QTest::newRow("Status") << "Status" << QVariant(QStringLiteral("Active"));
@@ -256,8 +256,6 @@ private slots:
         const QString path = QStringLiteral("/StatusNotifierItem");
         QVERIFY(host.connect(service, path, itemInterface, QStringLiteral("XAyatanaNewLabel"),
                              &recorder, SLOT(newLabel(QString, QString))));
-        QVERIFY(host.connect(service, path, itemInterface, QStringLiteral("NewTitle"), &recorder,
-                             SLOT(newTitle())));
         QVERIFY(host.connect(service, path, itemInterface, QStringLiteral("NewToolTip"), &recorder,
                              SLOT(newToolTip())));
         QVERIFY(host.connect(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -267,21 +265,23 @@ private slots:
         QVERIFY(m_watcher->itemProperty(QStringLiteral("Id")).isValid());
 
         item.setLabel(label);
-        QTRY_COMPARE(recorder.names.size(), 3);
-        QVERIFY(recorder.names.contains(QStringLiteral("NewTitle")));
+        QTRY_COMPARE(recorder.names.size(), 2);
         QVERIFY(recorder.names.contains(QStringLiteral("NewToolTip")));
         QCOMPARE(recorder.labels, (QList<QStringList>{{label, label}}));
         QTRY_COMPARE(recorder.changedProperties.size(), 1);
         QCOMPARE(recorder.changedProperties.at(0).value(QStringLiteral("XAyatanaLabel")).toString(),
                  label);
-        QCOMPARE(recorder.changedProperties.at(0).value(QStringLiteral("Title")).toString(), label);
+        // The title is the app's name and stays put while the price changes.
+        QVERIFY(!recorder.changedProperties.at(0).contains(QStringLiteral("Title")));
+        QCOMPARE(m_watcher->itemProperty(QStringLiteral("Title")).toString(),
+                 QStringLiteral("Lumenrow"));
         QCOMPARE(m_watcher->itemProperty(QStringLiteral("XAyatanaLabel")).toString(), label);
 
         // Setting the same text again tells nobody anything; the reply of a later call comes
         // after any signal the item would have sent.
         item.setLabel(label);
         QVERIFY(m_watcher->itemProperty(QStringLiteral("Id")).isValid());
-        QCOMPARE(recorder.names.size(), 3);
+        QCOMPARE(recorder.names.size(), 2);
         QCOMPARE(recorder.changedProperties.size(), 1);
 
         item.setLabel(QStringLiteral("✦"));
