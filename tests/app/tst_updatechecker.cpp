@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -42,6 +43,19 @@ QByteArray item(const QByteArray& version, const QByteArray& shortVersion = {}) 
            ".tar.gz\" length=\"1\" type=\"application/gzip\"/></item>\n";
     return out;
 }
+
+// Counts every request made through it, whatever its address.
+class CountingNetwork : public QNetworkAccessManager {
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* body) override {
+        ++requests;
+        return QNetworkAccessManager::createRequest(op, request, body);
+    }
+};
 
 QStringList strings(std::initializer_list<const char*> texts) {
     QStringList out;
@@ -391,12 +405,11 @@ private slots:
     // Without a feed the package manager brings updates: no check is ever scheduled, a check on
     // demand says so without a request, and no check is recorded as done.
     void withoutFeedNothingIsRequested() {
-        LoopbackServer server;
-        server.setResponse("/appcast.xml", 200, feed(item("2.0")));
+        CountingNetwork network;
+        platform::HttpClient http(&network);
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("s.conf")), QSettings::IniFormat);
-        app::UpdateChecker checker(platform::HttpClient::shared(), QUrl(), QStringLiteral("1.0"),
-                                   settings);
+        app::UpdateChecker checker(http, QUrl(), QStringLiteral("1.0"), settings);
         QVERIFY(!checker.hasFeed());
         checker.startScheduledChecks();
         QVERIFY(!checker.scheduleTimer().isActive());
@@ -405,8 +418,11 @@ private slots:
         checker.checkNow([&](const UpdateCheckResult& r) { result = r; });
         QVERIFY(result.has_value());
         QCOMPARE(result->outcome, Outcome::PackageManaged);
+        // Even a due check that fires anyway asks nobody.
+        QMetaObject::invokeMethod(const_cast<QTimer*>(&checker.scheduleTimer()), "timeout",
+                                  Qt::DirectConnection);
         QTest::qWait(50);
-        QCOMPARE(server.requestCount("/appcast.xml"), 0);
+        QCOMPARE(network.requests, 0);
         QVERIFY(!settings.contains(app::UpdateChecker::lastCheckKey));
     }
 };
