@@ -121,8 +121,7 @@ inline void checkModel(const AIModel& m) {
                        (i > 0 ? m.tiers.at(i - 1).prices : pricing::topLevel(m)),
                    m.id);
         if (tier.minPromptTokens < std::numeric_limits<qint64>::max())
-            FUZZ_CHECK(pricing::forPromptTokens(m, tier.minPromptTokens + 1) == tier.prices,
-                       m.id);
+            FUZZ_CHECK(pricing::forPromptTokens(m, tier.minPromptTokens + 1) == tier.prices, m.id);
     }
     for (const PriceWindow& w : m.timeWindows) {
         FUZZ_CHECK(isTimeOfDay(w.utcStart, false) && isTimeOfDay(w.utcEnd, true), m.id);
@@ -134,10 +133,12 @@ inline void checkModel(const AIModel& m) {
                                (i == 0 || w.days->at(i - 1) < w.days->at(i)),
                            m.id);
         }
-        // The basis is at least every price the model can have at some hour.
-        FUZZ_CHECK(m.basisInputPrice() >= w.prices.input &&
-                       m.basisOutputPrice() >= w.prices.output,
+        // The basis is at least every price the model can have at some hour (long prompts
+        // aside, as with the tiers).
+        FUZZ_CHECK(w.minPromptTokens || (m.basisInputPrice() >= w.prices.input &&
+                                         m.basisOutputPrice() >= w.prices.output),
                    m.id);
+        FUZZ_CHECK(!w.minPromptTokens || *w.minPromptTokens >= 0, m.id);
     }
     FUZZ_CHECK(m.basisInputPrice() >= m.inputPrice && m.basisOutputPrice() >= m.outputPrice &&
                    std::isfinite(m.basisBlendedPrice()),

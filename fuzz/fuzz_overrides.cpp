@@ -3,14 +3,26 @@
 // the pricing object; the target wraps it into a one-entry catalogue, so that the fuzzer's
 // mutations land in the pricing rules rather than in the document around them. Both decoders
 // must agree, the record must keep its promises, and the prices of a request must be the base
-// prices overridden, key by key, by every tier entry that applies, later entries winning.
+// prices overridden, key by key, by every tier entry that applies, later entries winning; an
+// entry that also names a time of day is a window over the tier prices at its threshold.
 
 #include "CatalogueChecks.h"
 #include "FuzzSupport.h"
 
 #include "catalogue/Pricing.h"
 
+#include <algorithm>
+
 namespace {
+
+// `prices` with each token price the entry gives replacing its own.
+TokenPrices overlaid(TokenPrices prices, const ORPrices& entry) {
+    prices.input = pricing::knownPrice(entry.prompt, 6).value_or(prices.input);
+    prices.output = pricing::knownPrice(entry.completion, 6).value_or(prices.output);
+    if (const auto cacheRead = pricing::knownPrice(entry.inputCacheRead, 6))
+        prices.cacheRead = cacheRead;
+    return prices;
+}
 
 // The documented rule, straight from the decoded entries: what tiersOf and forPromptTokens
 // must amount to.
@@ -18,12 +30,10 @@ TokenPrices expectedFor(const ORPricing& p, qint64 promptTokens) {
     TokenPrices prices{pricePerMillion(p.prompt), pricePerMillion(p.completion),
                        pricing::knownPrice(p.inputCacheRead, 6)};
     for (const OROverride& entry : p.overrides) {
-        if (!entry.minPromptTokens || *entry.minPromptTokens >= promptTokens)
+        if (!entry.minPromptTokens || entry.isTimeWindow() ||
+            *entry.minPromptTokens >= promptTokens)
             continue;
-        prices.input = pricing::knownPrice(entry.prices.prompt, 6).value_or(prices.input);
-        prices.output = pricing::knownPrice(entry.prices.completion, 6).value_or(prices.output);
-        if (const auto cacheRead = pricing::knownPrice(entry.prices.inputCacheRead, 6))
-            prices.cacheRead = cacheRead;
+        prices = overlaid(prices, entry.prices);
     }
     return prices;
 }
@@ -42,6 +52,40 @@ void checkTiers(const ORPricing& p, const AIModel& m) {
                    QStringLiteral("%1 prompt tokens").arg(n));
 }
 
+// Each time entry is one window in catalogue order; one that names a prompt size holds the
+// tier prices just over it with the entry's own over them, and prices only the requests over
+// that size while it is open.
+void checkLongPromptWindows(const ORPricing& p, const AIModel& m) {
+    QList<const OROverride*> timed;
+    for (const OROverride& entry : p.overrides)
+        if (entry.isTimeWindow())
+            timed.append(&entry);
+    FUZZ_CHECK(timed.size() == m.timeWindows.size(), QStringLiteral("windows lost"));
+    for (qsizetype i = 0; i < timed.size() && i < m.timeWindows.size(); ++i) {
+        const PriceWindow& w = m.timeWindows.at(i);
+        FUZZ_CHECK(w.minPromptTokens == timed[i]->minPromptTokens, pricing::hhmmText(w.utcStart));
+        if (!w.minPromptTokens || *w.minPromptTokens == std::numeric_limits<qint64>::max())
+            continue;
+        const qint64 over = *w.minPromptTokens + 1;
+        FUZZ_CHECK(w.prices == overlaid(expectedFor(p, over), timed[i]->prices),
+                   QStringLiteral("window %1").arg(i));
+        FUZZ_CHECK(pricing::forRequest(m, over, QDateTime()) == expectedFor(p, over),
+                   QStringLiteral("no time, window %1").arg(i));
+        const QDate day = QDate(2026, 8, 17).addDays(w.days ? w.days->first() - 1 : 0);
+        const QDateTime start(day, QTime(w.utcStart / 100, w.utcStart % 100), Qt::UTC);
+        const auto longPrompts = std::count_if(
+            m.timeWindows.cbegin(), m.timeWindows.cend(),
+            [](const PriceWindow& other) { return other.minPromptTokens.has_value(); });
+        if (longPrompts == 1) {
+            FUZZ_CHECK(pricing::forRequest(m, over, start) == w.prices,
+                       QStringLiteral("window %1 open").arg(i));
+            FUZZ_CHECK(pricing::forRequest(m, *w.minPromptTokens, start) ==
+                           pricing::forPromptTokens(m, *w.minPromptTokens),
+                       QStringLiteral("window %1 at its threshold").arg(i));
+        }
+    }
+}
+
 // Each window is open from its start, on a day it lists, until its end.
 void checkWindows(const AIModel& m) {
     const QDate monday(2026, 8, 17);
@@ -49,8 +93,8 @@ void checkWindows(const AIModel& m) {
         const QDate day = monday.addDays(w.days ? w.days->first() - 1 : 0);
         const QDateTime start(day, QTime(w.utcStart / 100, w.utcStart % 100), Qt::UTC);
         FUZZ_CHECK(pricing::isOpen(w, start), pricing::hhmmText(w.utcStart));
-        const qint64 minutes = (w.utcEnd / 100 * 60 + w.utcEnd % 100) -
-                               (w.utcStart / 100 * 60 + w.utcStart % 100);
+        const qint64 minutes =
+            (w.utcEnd / 100 * 60 + w.utcEnd % 100) - (w.utcStart / 100 * 60 + w.utcStart % 100);
         const qint64 length = minutes <= 0 ? minutes + 1440 : minutes;
         FUZZ_CHECK(pricing::isOpen(w, start.addSecs((length * 60) - 1)),
                    pricing::hhmmText(w.utcEnd));
@@ -63,8 +107,8 @@ void checkWindows(const AIModel& m) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray body = R"({"data":[{"id":"a/b","name":"A: B","pricing":)" +
-                            fuzz::bytesOf(data, size) + "}]}";
+    const QByteArray body =
+        R"({"data":[{"id":"a/b","name":"A: B","pricing":)" + fuzz::bytesOf(data, size) + "}]}";
     const auto decoded = decodeCatalogue(body);
     fuzz::checkAgreement(body, decoded);
     fuzz::checkReason(decoded);
@@ -73,8 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ORModel& raw = decoded.value().first();
     const AIModel m = makeModel(raw, nullptr, false);
     fuzz::checkModel(m);
-    if (!m.variablePrice)
+    if (!m.variablePrice) {
         checkTiers(*raw.pricing, m);
+        checkLongPromptWindows(*raw.pricing, m);
+    }
     checkWindows(m);
     return 0;
 }

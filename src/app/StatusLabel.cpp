@@ -27,6 +27,9 @@ QString labelPriceText(const AIModel& model) {
     // Whole dollars would turn every price under 50 cents into "$0", which reads as free: below
     // a dollar the label shows cents. A price that rounds up to a dollar reads "$1", not "$1.00".
     const QString cents = platform::fixed(price, 2);
+    // Under half a cent the cents read "0.00", which is free again.
+    if (cents == QLatin1String("0.00"))
+        return QStringLiteral("<$0.01");
     if (price < 1 && cents != QLatin1String("1.00"))
         return QLatin1Char('$') + cents;
     return QLatin1Char('$') + platform::fixed(price, 0);

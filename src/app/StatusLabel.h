@@ -18,7 +18,8 @@ inline const QString iconOnlyTitle = QStringLiteral("✦");
 const AIModel* labelModel(const QList<AIModel>& models, const QSet<QString>& pinnedIds);
 
 // The blended price as the label shows it (printf rounding): whole dollars from $1 up ("$6"),
-// cents below ("$0.15"); "varies" for a variable price, "free" when nothing is charged, and
+// cents below ("$0.15"), "<$0.01" for a price that rounds to no cents at all; "varies" for a
+// variable price, "free" when nothing is charged, and
 // what a model with free tokens charges instead ("$0.04 / image").
 QString labelPriceText(const AIModel& model);
 

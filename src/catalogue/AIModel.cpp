@@ -25,7 +25,8 @@ static size_t qHash(const PriceTier& t, size_t seed = 0) {
     return qHashMulti(seed, t.minPromptTokens, t.prices);
 }
 static size_t qHash(const PriceWindow& w, size_t seed = 0) {
-    return qHashMulti(seed, w.utcStart, w.utcEnd, hashOptional(w.days), w.prices);
+    return qHashMulti(seed, w.utcStart, w.utcEnd, hashOptional(w.days), w.prices,
+                      hashOptional(w.minPromptTokens));
 }
 static size_t qHash(const ExtraPrices& e, size_t seed = 0) {
     return qHashMulti(seed, hashOptional(e.cacheRead), hashOptional(e.cacheWrite),
@@ -77,14 +78,16 @@ bool AIModel::isFree() const {
 double AIModel::basisInputPrice() const {
     double price = inputPrice;
     for (const PriceWindow& w : timeWindows)
-        price = std::max(price, w.prices.input);
+        if (!w.minPromptTokens)
+            price = std::max(price, w.prices.input);
     return price;
 }
 
 double AIModel::basisOutputPrice() const {
     double price = outputPrice;
     for (const PriceWindow& w : timeWindows)
-        price = std::max(price, w.prices.output);
+        if (!w.minPromptTokens)
+            price = std::max(price, w.prices.output);
     return price;
 }
 
@@ -207,6 +210,7 @@ QJsonArray windowsToJson(const QList<PriceWindow>& windows) {
             days = names;
         }
         o.insert(QStringLiteral("days"), days);
+        o.insert(QStringLiteral("minPromptTokens"), orNull(w.minPromptTokens));
         array.append(o);
     }
     return array;
@@ -294,6 +298,9 @@ void priceDetailsFromMap(const QVariantMap& map, AIModel& m) {
         PriceWindow w{window.value(QStringLiteral("utcStart")).toString().toInt(),
                       window.value(QStringLiteral("utcEnd")).toString().toInt(), std::nullopt,
                       tokenPricesFrom(window)};
+        if (const QVariant tokens = window.value(QStringLiteral("minPromptTokens"));
+            !tokens.isNull())
+            w.minPromptTokens = tokens.toLongLong();
         const QVariant days = window.value(QStringLiteral("days"));
         if (!days.isNull()) {
             w.days.emplace();

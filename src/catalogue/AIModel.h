@@ -35,12 +35,15 @@ struct PriceTier {
 // The prices from `utcStart` (inclusive) to `utcEnd` (exclusive), times of day in UTC written
 // HHMM (1000 is 10:00, 2400 the end of the day), wrapping past midnight; equal times cover the
 // whole day. `days` are the ISO weekdays (Monday 1 … Sunday 7) on which the window opens, or
-// absent for every day.
+// absent for every day. With `minPromptTokens`, the window prices only the requests whose
+// prompt has more tokens than that, and its prices are those of the long-context tier there
+// with the window's own over them.
 struct PriceWindow {
     int utcStart = 0;
     int utcEnd = 0;
     std::optional<QList<int>> days;
     TokenPrices prices;
+    std::optional<qint64> minPromptTokens = std::nullopt;
 
     friend bool operator==(const PriceWindow&, const PriceWindow&) = default;
 };
@@ -91,7 +94,7 @@ struct AIModel {
     // Long-context tiers, by minPromptTokens ascending, each threshold once.
     QList<PriceTier> tiers;
     // Time-of-day prices in catalogue order; where windows overlap, the last one listed
-    // applies.
+    // applies. Windows with a prompt-size condition come among them, in their place.
     QList<PriceWindow> timeWindows;
 
     // Whether using the model costs nothing at all: no variable price, and no price anywhere
@@ -101,7 +104,8 @@ struct AIModel {
     // The prices that stand for the model in its history and its price alerts. The top-level
     // prices of a model with time windows are those of the window open when the catalogue was
     // fetched; the basis is the highest of them and every window's, key by key, so it stays
-    // put while the windows come and go. Without windows it is the top-level prices.
+    // put while the windows come and go. Without windows it is the top-level prices. Windows
+    // for long prompts only are left out, as the long-context tiers are.
     double basisInputPrice() const;
     double basisOutputPrice() const;
     double basisBlendedPrice() const;
@@ -129,8 +133,8 @@ QString shortName(const QString& name);
 
 // Every field under its own name, absent values null: the sixteen plain fields (with null
 // prices for a variable price), then "variablePrice", "otherCharges", "extraPrices" (an
-// object), "tiers" and "timeWindows" (arrays of objects; window times as "HHMM" texts and
-// days as "Mon" … "Sun").
+// object), "tiers" and "timeWindows" (arrays of objects; window times as "HHMM" texts, days
+// as "Mon" … "Sun", and a window's "minPromptTokens").
 QJsonObject modelToJson(const AIModel& model);
 // The same for QML (absent values are null variants).
 QVariantMap modelToVariantMap(const AIModel& model);

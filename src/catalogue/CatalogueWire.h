@@ -31,7 +31,8 @@ struct ORPrices {
 
 // One entry of `pricing.overrides` whose conditions this app can read. Its prices replace the
 // base prices key by key while every condition holds. The decoder keeps only entries with at
-// least one condition, and never one that mixes a prompt-size and a time condition.
+// least one condition; an entry with both a prompt size and a time of day is a window for
+// long prompts.
 struct OROverride {
     // Applies when a request's prompt has strictly more tokens than this.
     std::optional<qint64> minPromptTokens;

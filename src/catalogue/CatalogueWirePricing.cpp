@@ -131,8 +131,7 @@ std::optional<OROverride> decodeOverride(const QJsonObject& o, const QString& pa
     }
     if (!entry.minPromptTokens && !entry.utcStart)
         return skip(path, QStringLiteral("no condition"));
-    if (entry.minPromptTokens && entry.utcStart)
-        return skip(path, QStringLiteral("both a prompt-size and a time condition"));
+    // With both a prompt size and a time, the entry applies where both hold.
     return entry;
 }
 

@@ -23,6 +23,18 @@ TokenPrices overlaid(TokenPrices base, const ORPrices& entry) {
     return base;
 }
 
+bool isTier(const OROverride& entry) {
+    return entry.minPromptTokens && !entry.isTimeWindow();
+}
+
+// The prices of a request just over `threshold` prompt tokens, whatever the time.
+TokenPrices tierPrices(const ORPricing& pricing, TokenPrices base, qint64 threshold) {
+    for (const OROverride& entry : pricing.overrides)
+        if (isTier(entry) && *entry.minPromptTokens <= threshold)
+            base = overlaid(base, entry.prices);
+    return base;
+}
+
 } // namespace
 
 std::optional<double> knownPrice(const std::optional<QString>& text, int decimalShift) {
@@ -35,27 +47,26 @@ std::optional<double> knownPrice(const std::optional<QString>& text, int decimal
 QList<PriceTier> tiersOf(const ORPricing& pricing, const TokenPrices& base) {
     QList<qint64> thresholds;
     for (const OROverride& entry : pricing.overrides)
-        if (entry.minPromptTokens && !thresholds.contains(*entry.minPromptTokens))
+        if (isTier(entry) && !thresholds.contains(*entry.minPromptTokens))
             thresholds.append(*entry.minPromptTokens);
     std::sort(thresholds.begin(), thresholds.end());
 
     QList<PriceTier> tiers;
-    for (const qint64 threshold : thresholds) {
-        TokenPrices prices = base;
-        for (const OROverride& entry : pricing.overrides)
-            if (entry.minPromptTokens && *entry.minPromptTokens <= threshold)
-                prices = overlaid(prices, entry.prices);
-        tiers.append({threshold, prices});
-    }
+    for (const qint64 threshold : thresholds)
+        tiers.append({threshold, tierPrices(pricing, base, threshold)});
     return tiers;
 }
 
 QList<PriceWindow> windowsOf(const ORPricing& pricing, const TokenPrices& base) {
     QList<PriceWindow> windows;
-    for (const OROverride& entry : pricing.overrides)
-        if (entry.isTimeWindow())
-            windows.append({*entry.utcStart, entry.utcEnd.value_or(0), entry.utcDays,
-                            overlaid(base, entry.prices)});
+    for (const OROverride& entry : pricing.overrides) {
+        if (!entry.isTimeWindow())
+            continue;
+        const TokenPrices from =
+            entry.minPromptTokens ? tierPrices(pricing, base, *entry.minPromptTokens) : base;
+        windows.append({*entry.utcStart, entry.utcEnd.value_or(0), entry.utcDays,
+                        overlaid(from, entry.prices), entry.minPromptTokens});
+    }
     return windows;
 }
 
@@ -71,12 +82,21 @@ TokenPrices forPromptTokens(const AIModel& model, qint64 promptTokens) {
     return prices;
 }
 
-TokenPrices at(const AIModel& model, const QDateTime& moment) {
-    TokenPrices prices = topLevel(model);
+TokenPrices forRequest(const AIModel& model, qint64 promptTokens, const QDateTime& moment) {
+    TokenPrices prices = forPromptTokens(model, promptTokens);
     for (const PriceWindow& window : model.timeWindows)
-        if (isOpen(window, moment))
+        if (window.minPromptTokens && *window.minPromptTokens < promptTokens && moment.isValid() &&
+            isOpen(window, moment))
             prices = window.prices;
     return prices;
+}
+
+const PriceWindow* windowInForce(const AIModel& model, const QDateTime& moment) {
+    const PriceWindow* inForce = nullptr;
+    for (const PriceWindow& window : model.timeWindows)
+        if (!window.minPromptTokens && moment.isValid() && isOpen(window, moment))
+            inForce = &window;
+    return inForce;
 }
 
 bool isOpen(const PriceWindow& window, const QDateTime& moment) {

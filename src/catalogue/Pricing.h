@@ -23,10 +23,12 @@ std::optional<double> knownPrice(const std::optional<QString>& text, int decimal
 
 // The long-context tiers of a pricing, by threshold ascending, each threshold once. The tier
 // of threshold T holds the prices of a request just over T tokens: the base prices replaced,
-// key by key, by every tier entry with a threshold up to T, later entries winning.
+// key by key, by every tier entry with a threshold up to T, later entries winning. Entries
+// that also name a time of day are windows, not tiers.
 QList<PriceTier> tiersOf(const ORPricing& pricing, const TokenPrices& base);
 // The time windows of a pricing in catalogue order, each with the base prices replaced, key
-// by key, by the window's own.
+// by key, by the window's own. A window that also names a prompt size starts from the prices
+// of the tier just over that size instead of the base.
 QList<PriceWindow> windowsOf(const ORPricing& pricing, const TokenPrices& base);
 
 // The model's top-level token prices.
@@ -34,8 +36,14 @@ TokenPrices topLevel(const AIModel& model);
 // The prices of a request with `promptTokens` prompt tokens: those of the tier with the
 // highest threshold strictly below it, or the top-level prices.
 TokenPrices forPromptTokens(const AIModel& model, qint64 promptTokens);
-// The prices at a moment: those of the last window open then, or the top-level prices.
-TokenPrices at(const AIModel& model, const QDateTime& moment);
+// The prices of a request with `promptTokens` prompt tokens made at `moment`: those of the
+// last window for long prompts that is open then and whose threshold lies strictly below the
+// prompt, else forPromptTokens. Windows without a prompt-size condition are already in the
+// top-level prices, which the catalogue gives for the window open when it was fetched.
+TokenPrices forRequest(const AIModel& model, qint64 promptTokens, const QDateTime& moment);
+// The window whose prices any request pays at `moment`: the last window without a
+// prompt-size condition open then, or null when none is (the top-level prices apply).
+const PriceWindow* windowInForce(const AIModel& model, const QDateTime& moment);
 
 // Whether `window` is open at `moment`. A window that wraps past midnight belongs to the day
 // it opened on: Monday's 22:00-02:00 window is open at 01:00 on Tuesday.

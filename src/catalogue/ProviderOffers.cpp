@@ -44,10 +44,12 @@ bool decodeOffer(JsonReader& r, const QJsonValue& v, const QString& path, Provid
           readMedian(r, o, QStringLiteral("latency_last_30m"), path, offer.latencyMs) &&
           readMedian(r, o, QStringLiteral("throughput_last_30m"), path, offer.throughput)))
         return false;
+    // pricePerMillion would read a text that is no number as 0, which is free.
+    offer.unpriced = !shiftedDecimal(prompt, 6) || !shiftedDecimal(completion, 6);
     offer.inputPrice = pricePerMillion(prompt);
     offer.outputPrice = pricePerMillion(completion);
-    offer.variablePrice = offer.inputPrice < 0 || offer.outputPrice < 0;
-    if (offer.variablePrice) {
+    offer.variablePrice = !offer.unpriced && (offer.inputPrice < 0 || offer.outputPrice < 0);
+    if (offer.variablePrice || offer.unpriced) {
         offer.inputPrice = 0;
         offer.outputPrice = 0;
     }
@@ -87,9 +89,11 @@ platform::Decoded<QList<ProviderOffer>> decodeProviderOffers(const QByteArray& j
 }
 
 QList<ProviderOffer> cheapestFirst(QList<ProviderOffer> offers) {
-    std::stable_sort(offers.begin(), offers.end(), [](const auto& a, const auto& b) {
-        if (a.variablePrice || b.variablePrice)
-            return !a.variablePrice && b.variablePrice;
+    // Priced offers, then those whose price varies, then those without a price.
+    const auto group = [](const ProviderOffer& o) { return o.unpriced ? 2 : o.variablePrice; };
+    std::stable_sort(offers.begin(), offers.end(), [&](const auto& a, const auto& b) {
+        if (group(a) != group(b))
+            return group(a) < group(b);
         return a.blendedPrice() < b.blendedPrice();
     });
     return offers;
@@ -100,7 +104,8 @@ QVariantMap offerToVariantMap(const ProviderOffer& offer) {
         return value ? QVariant::fromValue(*value) : QVariant::fromValue(nullptr);
     };
     const auto price = [&](double value) {
-        return offer.variablePrice ? QVariant::fromValue(nullptr) : QVariant(value);
+        return offer.variablePrice || offer.unpriced ? QVariant::fromValue(nullptr)
+                                                     : QVariant(value);
     };
     return {
         {QStringLiteral("provider"), offer.provider},
@@ -108,6 +113,7 @@ QVariantMap offerToVariantMap(const ProviderOffer& offer) {
         {QStringLiteral("outputPrice"), price(offer.outputPrice)},
         {QStringLiteral("blendedPrice"), price(offer.blendedPrice())},
         {QStringLiteral("variablePrice"), offer.variablePrice},
+        {QStringLiteral("unpriced"), offer.unpriced},
         {QStringLiteral("context"), orNull(offer.context)},
         {QStringLiteral("quantization"), orNull(offer.quantization)},
         {QStringLiteral("uptime30m"), orNull(offer.uptime30m)},

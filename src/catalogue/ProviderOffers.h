@@ -25,6 +25,9 @@ struct ProviderOffer {
     // A negative price ("-1") is how a router says that its price depends on the model it
     // picks, as in the catalogue: the offer then has no price of its own (both prices 0).
     bool variablePrice = false;
+    // A price text that is not a number ("", "N/A"): the offer's price is not known, which is
+    // not free. Both prices are 0 and mean nothing.
+    bool unpriced = false;
 
     // Weighted like a model's blended price: three quarters input, one quarter output.
     double blendedPrice() const { return 0.75 * inputPrice + 0.25 * outputPrice; }
@@ -38,10 +41,10 @@ struct ProviderOffer {
 // its `p50`.
 platform::Decoded<QList<ProviderOffer>> decodeProviderOffers(const QByteArray& json);
 
-// Cheapest first by blended price, offers whose price varies last; equal prices keep the
-// document's order.
+// Cheapest first by blended price, then offers whose price varies, then those without a price;
+// equal prices keep the document's order.
 QList<ProviderOffer> cheapestFirst(QList<ProviderOffer> offers);
 
 // The offer for QML under the field names above, plus "blendedPrice"; absent values are null.
-// The prices of an offer whose price varies are null too.
+// The prices of an offer whose price varies or is not known are null too.
 QVariantMap offerToVariantMap(const ProviderOffer& offer);

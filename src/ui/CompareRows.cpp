@@ -1,5 +1,6 @@
 #include "ui/CompareRows.h"
 
+#include "ui/PriceText.h"
 #include "ui/ViewText.h"
 
 #include <QSet>
@@ -25,9 +26,15 @@ Row row(const QString& label, const QList<AIModel>& models,
     return r;
 }
 
-// A router's price depends on the model it picks: it has no number to show.
+// A router's price depends on the model it picks: it has no number to show. A model whose
+// tokens cost nothing but which charges per image, per call or for what the record does not
+// itemise is not free: each price row says what it charges instead, as its row does.
 QString priceOf(const AIModel& model, double price) {
-    return model.variablePrice ? QStringLiteral("varies") : ui::priceText(price);
+    if (model.variablePrice)
+        return QStringLiteral("varies");
+    if (model.inputPrice == 0 && model.outputPrice == 0 && !model.isFree())
+        return ui::priceWord(model).value_or(ui::priceText(price));
+    return ui::priceText(price);
 }
 
 } // namespace

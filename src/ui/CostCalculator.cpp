@@ -25,7 +25,7 @@ std::optional<Row> costRow(const AIModel& m, const Workload& w) {
         return row;
     }
     // The whole request is priced at the tier its prompt selects.
-    const TokenPrices prices = pricing::forPromptTokens(m, qint64(std::ceil(w.inputTokens)));
+    const TokenPrices prices = pricing::forRequest(m, qint64(std::ceil(w.inputTokens)), w.when);
     const double cached = w.inputTokens * std::clamp(w.cachedPercent, 0.0, maximumPercent) / 100.0;
     row.noCachePrice = cached > 0 && !prices.cacheRead;
     const double cachedPrice = prices.cacheRead.value_or(prices.input);

@@ -2,6 +2,7 @@
 
 #include "catalogue/AIModel.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -18,6 +19,9 @@ struct Workload {
     double callsPerMonth = 10000;
     // The share of the input tokens read from the prompt cache, 0 to 100.
     double cachedPercent = 0;
+    // When the calls are made: a model's window for long prompts open then prices them.
+    // Invalid for no time at all.
+    QDateTime when = QDateTime();
 };
 
 // Whether a model can be priced for the workload.
@@ -40,11 +44,11 @@ struct Row {
 };
 
 // What the workload costs on one model, or none for a model that costs nothing (isFree()) and
-// when there are no calls. The tier that the input tokens per call select prices the input,
-// the output and the cache reads; cached input costs the cache read price, or the input price
-// when there is none; a price per call is added to each call. A model whose context is known
-// and smaller than the input plus output tokens per call cannot take the workload; that comes
-// before a variable price.
+// when there are no calls. The tier that the input tokens per call select (or a window for
+// prompts of that size open at `when`) prices the input, the output and the cache reads; cached
+// input costs the cache read price, or the input price when there is none; a price per call is
+// added to each call. A model whose context is known and smaller than the input plus output tokens
+// per call cannot take the workload; that comes before a variable price.
 std::optional<Row> costRow(const AIModel& model, const Workload& workload);
 
 // One row per model that costs something a month, cheapest first (equal costs keep the order

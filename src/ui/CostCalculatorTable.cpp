@@ -42,7 +42,8 @@ QString perCallText(const calc::Row& row) {
 
 void CostCalculatorTable::rebuild() {
     const QList<AIModel> models = ui::modelsFromList(m_models);
-    const calc::Workload workload{m_inputTokens, m_outputTokens, m_callsPerMonth, m_cachedPercent};
+    const calc::Workload workload{m_inputTokens, m_outputTokens, m_callsPerMonth, m_cachedPercent,
+                                  m_moment.isValid() ? m_moment : QDateTime::currentDateTimeUtc()};
     QVariantList rows;
     for (const calc::Row& row : calc::costRows(models, workload)) {
         rows.append(QVariantMap{

@@ -2,6 +2,7 @@
 
 #include "catalogue/AIModel.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QVariant>
 #include <QVariantList>
@@ -18,6 +19,9 @@ class CostCalculatorTable : public QObject {
     Q_PROPERTY(double outputTokens MEMBER m_outputTokens NOTIFY workloadChanged)
     Q_PROPERTY(double callsPerMonth MEMBER m_callsPerMonth NOTIFY workloadChanged)
     Q_PROPERTY(double cachedPercent MEMBER m_cachedPercent NOTIFY workloadChanged)
+    // When the calls are priced (a window for long prompts may be open then); unset, the time
+    // of each recomputation.
+    Q_PROPERTY(QDateTime moment MEMBER m_moment NOTIFY workloadChanged)
     // Maps with id, name, badge (the tier as shown), monthlyCost, perCall, monthlyText
     // ("$250.00 / mo", "exceeds context", "varies"), perCallText ("$0.025 / call", the
     // context of a model the workload exceeds ("131k ctx"), empty for a variable price) and
@@ -54,5 +58,6 @@ private:
     double m_outputTokens = 1500;
     double m_callsPerMonth = 10000;
     double m_cachedPercent = 0;
+    QDateTime m_moment;
     QVariantList m_rows;
 };

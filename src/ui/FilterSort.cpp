@@ -1,5 +1,7 @@
 #include "ui/FilterSort.h"
 
+#include "ui/PriceText.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -77,6 +79,24 @@ qint64 orZero(const std::optional<qint64>& value) {
     return value.value_or(0);
 }
 
+// Where a model goes when sorted by price: its group, then its amount within the group.
+struct PricePlace {
+    enum Group { tokens, perUnit, unknown, varies } group;
+    double amount = 0;
+};
+
+PricePlace pricePlace(const AIModel& model) {
+    if (model.variablePrice)
+        return {PricePlace::varies};
+    if (model.blendedPrice > 0 || model.isFree())
+        return {PricePlace::tokens, model.blendedPrice};
+    // Free tokens but a price per image, call or search: no token price to rank it among the
+    // others, and not free either.
+    if (const auto unit = unitPriceOf(model))
+        return {PricePlace::perUnit, unit->amount};
+    return {PricePlace::unknown};
+}
+
 } // namespace
 
 bool sortsBefore(SortKey key, const AIModel& a, const AIModel& b) {
@@ -88,11 +108,15 @@ bool sortsBefore(SortKey key, const AIModel& a, const AIModel& b) {
         constexpr qint64 unranked = std::numeric_limits<qint64>::max();
         return a.usageRank.value_or(unranked) < b.usageRank.value_or(unranked);
     }
-    case SortKey::price:
-        // A variable price has no place among prices: after all of them, in prior order.
-        if (a.variablePrice || b.variablePrice)
-            return !a.variablePrice && b.variablePrice;
-        return a.blendedPrice < b.blendedPrice;
+    case SortKey::price: {
+        // Token prices (free ones first), then prices per unit, then charges the record does
+        // not itemise, then variable prices; the last two keep their prior order.
+        const PricePlace pa = pricePlace(a);
+        const PricePlace pb = pricePlace(b);
+        if (pa.group != pb.group)
+            return pa.group < pb.group;
+        return pa.amount < pb.amount;
+    }
     case SortKey::speed:
         return orZero(a.speed) > orZero(b.speed);
     case SortKey::context:

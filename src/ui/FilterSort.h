@@ -39,7 +39,9 @@ bool sortsBefore(SortKey key, const AIModel& a, const AIModel& b);
 
 // The list the popover shows: the filter, then the search, then a stable sort by `key`, then
 // the pinned models moved to the top (each part keeping its order). Pins never add a model.
-// Sorted by price, models with a variable price come after every priced one.
+// Sorted by price: models priced per token (free ones first) by blended price, then those
+// whose tokens are free but which charge per image, call or search, by that price, then
+// those that charge only for what the record does not itemise, then variable prices.
 QList<AIModel> filteredSorted(const QList<AIModel>& models, Filter filter, SortKey key,
                               const QString& searchText, const QSet<QString>& pinnedIds);
 

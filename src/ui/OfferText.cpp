@@ -25,6 +25,8 @@ QString withoutTrailingZero(QString number) {
 } // namespace
 
 QString offerPrices(const ProviderOffer& offer) {
+    if (offer.unpriced)
+        return QStringLiteral("n/a");
     if (offer.variablePrice)
         return QStringLiteral("varies");
     return moneyOrFree(offer.inputPrice) + QStringLiteral(" / ") + moneyOrFree(offer.outputPrice);
@@ -70,6 +72,7 @@ ProviderOffer offerFromMap(const QVariantMap& map) {
     offer.latencyMs = optionalDouble(map.value(QStringLiteral("latencyMs")));
     offer.throughput = optionalDouble(map.value(QStringLiteral("throughput")));
     offer.variablePrice = map.value(QStringLiteral("variablePrice")).toBool();
+    offer.unpriced = map.value(QStringLiteral("unpriced")).toBool();
     return offer;
 }
 

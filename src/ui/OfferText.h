@@ -8,9 +8,9 @@
 // How one provider's offer of a model reads in the row's details.
 namespace ui {
 
-// Input and output price per million tokens: "$0.23 / $0.40", "free / $0.40", and "varies"
-// for a router whose price depends on the model it picks. Fractions of a cent keep their
-// digits ("$0.075"): providers often differ by less than a cent.
+// Input and output price per million tokens: "$0.23 / $0.40", "free / $0.40", "varies" for
+// a router whose price depends on the model it picks, and "n/a" when the price is not known.
+// Fractions of a cent keep their digits ("$0.075"): providers often differ by less than a cent.
 QString offerPrices(const ProviderOffer& offer);
 
 // How the provider has served lately, each figure it has, in this order: "uptime 99.8%

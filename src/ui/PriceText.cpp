@@ -105,7 +105,8 @@ RowPrice rowPrice(const AIModel& model) {
     return price;
 }
 
-QList<Fact> priceFacts(const AIModel& model, QDate utcDate, const QTimeZone& zone) {
+QList<Fact> priceFacts(const AIModel& model, const QDateTime& now, const QTimeZone& zone) {
+    const QDate utcDate = now.toUTC().date();
     const ExtraPrices& e = model.extraPrices;
     // A router's other prices depend on the routed model as much as its token prices do.
     const QString unknown = model.variablePrice ? varies : QStringLiteral("n/a");
@@ -139,8 +140,11 @@ QList<Fact> priceFacts(const AIModel& model, QDate utcDate, const QTimeZone& zon
     perUnit("Per search", e.webSearch, "search");
     for (const PriceTier& tier : model.tiers)
         facts.append({tierLabel(tier.minPromptTokens), pairText(tier.prices)});
+    const PriceWindow* inForce = pricing::windowInForce(model, now);
     for (const PriceWindow& window : model.timeWindows)
-        facts.append({windowLabel(window, utcDate, zone), pairText(window.prices)});
+        facts.append({windowLabel(window, utcDate, zone),
+                      pairText(window.prices) +
+                          (&window == inForce ? QStringLiteral(" · now") : QString())});
     return facts;
 }
 
@@ -150,6 +154,8 @@ QString tierLabel(qint64 minPromptTokens) {
 
 QString windowLabel(const PriceWindow& window, QDate utcDate, const QTimeZone& zone) {
     QString label;
+    if (window.minPromptTokens)
+        label = tierLabel(*window.minPromptTokens) + QStringLiteral(", ");
     if (window.days) {
         for (const int day : *window.days)
             label += QLocale::c().dayName(day, QLocale::ShortFormat) + QLatin1Char(' ');

@@ -59,13 +59,14 @@ struct Fact {
 // Input, output, cache read and write ("n/a" when unknown), the one-hour cache write, reasoning
 // ("as output" when it has no price of its own), per call, per image and per search (only when
 // above 0), each long-context tier and each time window, with the windows' times in `zone` on
-// `utcDate`.
-QList<Fact> priceFacts(const AIModel& model, QDate utcDate, const QTimeZone& zone);
+// the UTC date of `now`. The window in force at `now` has " · now" after its prices.
+QList<Fact> priceFacts(const AIModel& model, const QDateTime& now, const QTimeZone& zone);
 
 // "Over 200k prompt tokens".
 QString tierLabel(qint64 minPromptTokens);
 // "10:00–01:00 UTC → 11:00–02:00", the local times left out where they are the UTC ones;
-// weekdays first when the window opens on some days only ("Sat Sun 10:00–01:00 UTC").
+// weekdays first when the window opens on some days only ("Sat Sun 10:00–01:00 UTC"); a
+// window for long prompts first names their size ("Over 200k prompt tokens, 10:00–01:00 UTC").
 QString windowLabel(const PriceWindow& window, QDate utcDate, const QTimeZone& zone);
 
 } // namespace ui

@@ -113,10 +113,9 @@ QVariantMap ViewHelpers::offerTexts(const QVariantMap& offer) const {
 }
 
 QVariantList ViewHelpers::priceFacts(const QVariantMap& model) const {
-    const QDate today = m_clock().toUTC().date();
     QVariantList facts;
     for (const ui::Fact& fact :
-         ui::priceFacts(ui::modelFromMap(model), today, QTimeZone::systemTimeZone()))
+         ui::priceFacts(ui::modelFromMap(model), m_clock(), QTimeZone::systemTimeZone()))
         facts.append(QVariantMap{{QStringLiteral("label"), fact.label},
                                  {QStringLiteral("value"), fact.value}});
     return facts;

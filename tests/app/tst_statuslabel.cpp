@@ -1,4 +1,6 @@
+#include "app/BarFormats.h"
 #include "app/StatusLabel.h"
+#include "support/FixtureModels.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>
@@ -108,6 +110,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("free") << 0.0 << QStringLiteral("free");
         QTest::newRow("below zero") << -0.5 << QStringLiteral("free");
+        // Cents that would read "$0.00", which is free.
+        QTest::newRow("a tenth of a cent") << 0.001 << QStringLiteral("<$0.01");
+        QTest::newRow("just under half a cent") << 0.00499 << QStringLiteral("<$0.01");
+        QTest::newRow("half a cent rounds to a cent") << 0.00501 << QStringLiteral("$0.01");
         QTest::newRow("a cent") << 0.01 << QStringLiteral("$0.01");
         QTest::newRow("fifteen cents") << 0.15 << QStringLiteral("$0.15");
         QTest::newRow("twenty cents") << 0.2 << QStringLiteral("$0.20");
@@ -129,6 +135,33 @@ private slots:
         QCOMPARE(app::statusLabel(QStringLiteral("name+price"), {QStringLiteral("m/x")},
                                   {model("m/x", "M: X", blended, 1)}),
                  QStringLiteral("✦ X ") + text);
+    }
+
+    // The embedding models of the 2026-08-19 catalogue, added from the catalogue (My List) and
+    // pinned: the cheapest costs under half a cent and must not read "$0.00". The bar formats
+    // take the same text.
+    void cheapEmbeddingModels_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("under half a cent") << QStringLiteral("perplexity/pplx-embed-v1-0.6b")
+                                           << QStringLiteral("✦ Embed V1 0.6B <$0.01");
+        QTest::newRow("under a cent") << QStringLiteral("qwen/qwen3-embedding-8b")
+                                      << QStringLiteral("✦ Qwen3 Embedding 8B $0.01");
+        QTest::newRow("two cents") << QStringLiteral("perplexity/pplx-embed-v1-4b")
+                                   << QStringLiteral("✦ Embed V1 4B $0.02");
+        QTest::newRow("free") << QStringLiteral("nvidia/nemotron-3-embed-1b:free")
+                              << QStringLiteral("✦ Nemotron 3 Embed 1B (free) free");
+    }
+
+    void cheapEmbeddingModels() {
+        QFETCH(QString, id);
+        QFETCH(QString, title);
+        QList<AIModel> list = models();
+        list.append(testenv::fixtureModels(QStringLiteral("2026-08-19.json"), {id}));
+        const QString label = app::statusLabel(QStringLiteral("name+price"), {id}, list);
+        QCOMPARE(label, title);
+        QCOMPARE(app::barState(label, list, Freshness::Live, {}, {}).price,
+                 title.section(QLatin1Char(' '), -1));
     }
 
     void freshnessDetail_data() {

@@ -214,13 +214,13 @@ private slots:
         QTest::newRow("time windows")
             << recent << "deepseek/deepseek-v4-pro"
             << QByteArray(R"({"inputPrice":0.66,"outputPrice":1.98,"tiers":[],"timeWindows":[
-                {"utcStart":"1000","utcEnd":"0100","days":null,"inputPrice":0.66,
+                {"utcStart":"1000","utcEnd":"0100","days":null,"minPromptTokens":null,"inputPrice":0.66,
                  "outputPrice":1.98,"cacheRead":0.022},
-                {"utcStart":"0100","utcEnd":"0400","days":null,"inputPrice":1.32,
+                {"utcStart":"0100","utcEnd":"0400","days":null,"minPromptTokens":null,"inputPrice":1.32,
                  "outputPrice":3.96,"cacheRead":0.044},
-                {"utcStart":"0400","utcEnd":"0600","days":null,"inputPrice":0.66,
+                {"utcStart":"0400","utcEnd":"0600","days":null,"minPromptTokens":null,"inputPrice":0.66,
                  "outputPrice":1.98,"cacheRead":0.022},
-                {"utcStart":"0600","utcEnd":"1000","days":null,"inputPrice":1.32,
+                {"utcStart":"0600","utcEnd":"1000","days":null,"minPromptTokens":null,"inputPrice":1.32,
                  "outputPrice":3.96,"cacheRead":0.044}]})")
             << false << 1.98;
         QTest::newRow("router: variable price")
@@ -355,23 +355,34 @@ private slots:
                            at("overrides[9].utc_days: expected a list of weekdays") + leftOut};
         QTest::newRow("entries without a usable condition")
             << QByteArray(R"({"overrides":[{"prompt":"0.000002"},{"utc_start":1000},
-                {"min_prompt_tokens":1,"utc_start":0,"utc_end":100},{"min_prompt_tokens":null}]})")
+                {"min_prompt_tokens":null}]})")
             << QByteArray(R"({"tiers":[],"timeWindows":[]})")
             << QStringList{at("overrides[0]: no condition") + leftOut,
                            at("overrides[1]: utc_start and utc_end come together") + leftOut,
-                           at("overrides[2]: both a prompt-size and a time condition") + leftOut,
-                           at("overrides[3]: no condition") + leftOut};
+                           at("overrides[2]: no condition") + leftOut};
+        // Both conditions: a window for long prompts, over the tier prices at its threshold.
+        QTest::newRow("a prompt size and a time together")
+            << QByteArray(R"({"prompt":"0.000001","completion":"0.000004","overrides":[
+                {"min_prompt_tokens":1000,"prompt":"0.000002","completion":"0.000008"},
+                {"min_prompt_tokens":1000,"utc_start":2200,"utc_end":600,"prompt":"0.0000015"},
+                {"min_prompt_tokens":500,"utc_days":["sun"],"completion":"0.000001"}]})")
+            << QByteArray(R"({"tiers":[{"minPromptTokens":1000,"inputPrice":2,"outputPrice":8,
+                "cacheRead":null}],"timeWindows":[{"utcStart":"2200","utcEnd":"0600","days":null,
+                "minPromptTokens":1000,"inputPrice":1.5,"outputPrice":8,"cacheRead":null},
+                {"utcStart":"0000","utcEnd":"0000","days":["Sun"],"minPromptTokens":500,
+                "inputPrice":1,"outputPrice":1,"cacheRead":null}]})")
+            << QStringList();
         QTest::newRow("days by name and number, end of day")
             << QByteArray(R"({"prompt":"0.000001","completion":"0.000002","overrides":[
                 {"utc_start":2200,"utc_end":2400,"utc_days":["sat","Sunday",6],
                  "prompt":"0.0000005"}]})")
             << QByteArray(R"({"timeWindows":[{"utcStart":"2200","utcEnd":"2400",
-                "days":["Sat","Sun"],"inputPrice":0.5,"outputPrice":2,"cacheRead":null}]})")
+                "days":["Sat","Sun"],"minPromptTokens":null,"inputPrice":0.5,"outputPrice":2,"cacheRead":null}]})")
             << QStringList();
         QTest::newRow("days alone: all day")
             << QByteArray(R"({"prompt":"0.000001","overrides":[{"utc_days":[7,1],"prompt":"0"}]})")
             << QByteArray(R"({"timeWindows":[{"utcStart":"0000","utcEnd":"0000",
-                "days":["Mon","Sun"],"inputPrice":0,"outputPrice":0,"cacheRead":null}]})")
+                "days":["Mon","Sun"],"minPromptTokens":null,"inputPrice":0,"outputPrice":0,"cacheRead":null}]})")
             << QStringList();
         QTest::newRow("override prices that cannot be read inherit")
             << QByteArray(R"({"prompt":"0.000001","completion":"0.000002","overrides":[

@@ -259,6 +259,47 @@ private slots:
         QCOMPARE(map.value(QStringLiteral("blendedPrice")).isNull(), varies);
     }
 
+    // A price text that is no number ("", "N/A", letters) leaves the offer unpriced: no
+    // amount, never free, and after every other offer, routers included.
+    void unreadablePrices_data() {
+        QTest::addColumn<QByteArray>("prompt");
+        QTest::addColumn<QByteArray>("completion");
+        QTest::addColumn<bool>("unpriced");
+        QTest::newRow("empty prompt") << QByteArray("") << QByteArray("0.000002") << true;
+        QTest::newRow("N/A completion") << QByteArray("0.000001") << QByteArray("N/A") << true;
+        QTest::newRow("both N/A") << QByteArray("N/A") << QByteArray("N/A") << true;
+        QTest::newRow("blank") << QByteArray(" ") << QByteArray("0") << true;
+        QTest::newRow("free") << QByteArray("0") << QByteArray("0") << false;
+        QTest::newRow("priced") << QByteArray("0.0000001") << QByteArray("0.0000002") << false;
+    }
+
+    void unreadablePrices() {
+        QFETCH(QByteArray, prompt);
+        QFETCH(QByteArray, completion);
+        QFETCH(bool, unpriced);
+        const QByteArray json = QByteArray(R"({"data": {"endpoints": [
+                {"provider_name": "Router", "pricing": {"prompt": "-1", "completion": "-1"}},
+                {"provider_name": "Odd", "pricing": {"prompt": "PROMPT", "completion": "COMPLETION"}},
+                {"provider_name": "Priced", "pricing": {"prompt": "0.000003", "completion": "0.000015"}}]}})")
+                                    .replace("PROMPT", prompt)
+                                    .replace("COMPLETION", completion);
+        const auto decoded = decodeProviderOffers(json);
+        QVERIFY2(decoded, qPrintable(decoded.error()));
+        const ProviderOffer offer = decoded.value().at(1);
+        QCOMPARE(offer.unpriced, unpriced);
+        QVERIFY(!offer.variablePrice);
+        QStringList order;
+        for (const ProviderOffer& o : ::cheapestFirst(decoded.value()))
+            order.append(o.provider);
+        QCOMPARE(order.join(QLatin1Char(' ')),
+                 QLatin1String(unpriced ? "Priced Router Odd" : "Odd Priced Router"));
+        const QVariantMap map = offerToVariantMap(offer);
+        QCOMPARE(map.value(QStringLiteral("unpriced")).toBool(), unpriced);
+        QCOMPARE(map.value(QStringLiteral("inputPrice")).isNull(), unpriced);
+        QCOMPARE(map.value(QStringLiteral("outputPrice")).isNull(), unpriced);
+        QCOMPARE(map.value(QStringLiteral("blendedPrice")).isNull(), unpriced);
+    }
+
     void keyFixture() {
         const auto decoded = decodeKeyInfo(testenv::fixture(QStringLiteral("key-info.json")));
         QVERIFY2(decoded, qPrintable(decoded.error()));

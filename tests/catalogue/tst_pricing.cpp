@@ -102,6 +102,11 @@ private slots:
         QTest::newRow("windows are no tiers")
             << QByteArray(R"([{"utc_start":0,"utc_end":100,"prompt":"0.000002"}])")
             << QByteArray("[]");
+        QTest::newRow("windows for long prompts are no tiers")
+            << QByteArray(R"([{"min_prompt_tokens":1000,"prompt":"0.000002"},
+                {"min_prompt_tokens":1000,"utc_start":0,"utc_end":100,"prompt":"0.000003"}])")
+            << QByteArray(
+                   R"([{"minPromptTokens":1000,"inputPrice":2,"outputPrice":2,"cacheRead":null}])");
     }
 
     void tiers() {
@@ -112,7 +117,9 @@ private slots:
         QCOMPARE(modelToJson(m).value(QStringLiteral("tiers")), entries::json(tiers));
     }
 
-    void at_data() {
+    // The window whose prices every request pays at a moment (the details mark it), or the
+    // top-level prices outside every window.
+    void windowInForce_data() {
         QTest::addColumn<QByteArray>("pricing");
         QTest::addColumn<QDateTime>("moment");
         QTest::addColumn<double>("input");
@@ -140,13 +147,69 @@ private slots:
             << overlapping << utc("2026-08-20T09:00:00Z") << 2.0;
         QTest::newRow("outside every window: top level")
             << overlapping << utc("2026-08-20T13:00:00Z") << 1.0;
+        const QByteArray longPrompts =
+            R"({"prompt":"0.000001","overrides":[{"utc_start":0,"utc_end":1200,"prompt":"0.000002"},
+            {"utc_start":600,"utc_end":800,"min_prompt_tokens":1000,"prompt":"0.000003"}]})";
+        QTest::newRow("a window for long prompts is not in force for every request")
+            << longPrompts << utc("2026-08-20T07:00:00Z") << 2.0;
     }
 
-    void at() {
+    void windowInForce() {
         QFETCH(QByteArray, pricing);
         QFETCH(QDateTime, moment);
         QFETCH(double, input);
-        QCOMPARE(pricing::at(modelWith(pricing), moment).input, input);
+        const AIModel m = modelWith(pricing);
+        const PriceWindow* window = pricing::windowInForce(m, moment);
+        QCOMPARE(window ? window->prices.input : m.inputPrice, input);
+        if (window)
+            QVERIFY(!window->minPromptTokens);
+    }
+
+    // An entry with both a prompt size and a time of day prices the requests over that size
+    // while it is open: the tier prices there with the entry's own over them. Other windows
+    // are in the top-level prices already.
+    void forRequest_data() {
+        QTest::addColumn<QByteArray>("pricing");
+        QTest::addColumn<qint64>("promptTokens");
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<double>("input");
+        QTest::addColumn<double>("output");
+        const QByteArray nights =
+            R"({"prompt":"0.000001","completion":"0.000004","overrides":[
+            {"min_prompt_tokens":100000,"prompt":"0.000002","completion":"0.000008"},
+            {"min_prompt_tokens":100000,"utc_start":2200,"utc_end":600,"prompt":"0.0000015"},
+            {"utc_start":2200,"utc_end":600,"prompt":"0.0000005"}]})";
+        const QDateTime night = utc("2026-08-20T23:00:00Z");
+        QTest::newRow("short prompt at night") << nights << qint64(5000) << night << 1.0 << 4.0;
+        QTest::newRow("long prompt by day")
+            << nights << qint64(150'000) << utc("2026-08-20T12:00:00Z") << 2.0 << 8.0;
+        QTest::newRow("long prompt at night") << nights << qint64(150'000) << night << 1.5 << 8.0;
+        QTest::newRow("at the threshold at night")
+            << nights << qint64(100'000) << night << 1.0 << 4.0;
+        QTest::newRow("just over it, last minute of the night")
+            << nights << qint64(100'001) << utc("2026-08-21T05:59:00Z") << 1.5 << 8.0;
+        QTest::newRow("morning") << nights << qint64(150'000) << utc("2026-08-21T06:00:00Z") << 2.0
+                                 << 8.0;
+        QTest::newRow("no time") << nights << qint64(150'000) << QDateTime() << 2.0 << 8.0;
+        const QByteArray weekends =
+            R"({"prompt":"0.000001","completion":"0.000004","overrides":[
+            {"min_prompt_tokens":1000,"utc_days":["sat","sun"],"prompt":"0.0000005"}]})";
+        // 2026-08-22 is a Saturday.
+        QTest::newRow("days alone, on the day")
+            << weekends << qint64(5000) << utc("2026-08-22T12:00:00Z") << 0.5 << 4.0;
+        QTest::newRow("days alone, the day before")
+            << weekends << qint64(5000) << utc("2026-08-21T23:59:00Z") << 1.0 << 4.0;
+    }
+
+    void forRequest() {
+        QFETCH(QByteArray, pricing);
+        QFETCH(qint64, promptTokens);
+        QFETCH(QDateTime, moment);
+        QFETCH(double, input);
+        QFETCH(double, output);
+        const TokenPrices prices = pricing::forRequest(modelWith(pricing), promptTokens, moment);
+        QCOMPARE(prices.input, input);
+        QCOMPARE(prices.output, output);
     }
 
     void isOpen_data() {
@@ -241,6 +304,10 @@ private slots:
                 {"utc_start":0,"utc_end":600,"prompt":"0.000002","completion":"0.000003"}]})")
             << 2.0 << 4.0 << 1.75;
         QTest::newRow("tiers do not count") << qwenMax << 0.78 << 3.9 << 1.56;
+        QTest::newRow("windows for long prompts do not count")
+            << QByteArray(R"({"prompt":"0.000001","completion":"0.000004","overrides":[
+                {"min_prompt_tokens":1000,"utc_start":0,"utc_end":600,"prompt":"0.000009"}]})")
+            << 1.0 << 4.0 << 1.75;
         QTest::newRow("variable") << QByteArray(R"({"prompt":"-1","completion":"-1"})") << 0.0
                                   << 0.0 << 0.0;
     }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -90,6 +91,18 @@ private slots:
         // Exactly at the threshold is not over it: (2 × 120000 + 0.2 × 80000 + 10 × 1500) / 1e6
         QTest::newRow("at the tier threshold")
             << tiered << calc::Workload{200'000, 1500, 10, 40} << fits << 0.271 << false;
+        // A window for prompts over the tier's threshold, at night: over it, at night, the
+        // window prices the whole request: (3 × 150000 + 0.3 × 100000 + 12 × 1500) / 1e6.
+        AIModel nights = tiered;
+        nights.timeWindows = {{2200, 600, std::nullopt, {3, 12, 0.3}, 200'000}};
+        const QDateTime night(QDate(2026, 8, 20), QTime(23, 0), QTimeZone::utc());
+        const QDateTime day(QDate(2026, 8, 20), QTime(12, 0), QTimeZone::utc());
+        QTest::newRow("long prompt at night")
+            << nights << calc::Workload{250'000, 1500, 10, 40, night} << fits << 0.498 << false;
+        QTest::newRow("long prompt by day")
+            << nights << calc::Workload{250'000, 1500, 10, 40, day} << fits << 0.6625 << false;
+        QTest::newRow("short prompt at night")
+            << nights << calc::Workload{5000, 1500, 10, 0, night} << fits << 0.025 << false;
         AIModel tierWithoutCache = tiered;
         tierWithoutCache.tiers = {{200'000, {4, 15, std::nullopt}}};
         QTest::newRow("tier without a cache price")
@@ -383,6 +396,27 @@ private slots:
         }
         QCOMPARE(texts, (QStringList{u"$250.00 / mo | $0.025 / call | no cache price"_s,
                                      u"exceeds context | 4k ctx | "_s, u"varies |  | "_s}));
+    }
+
+    // A window for long prompts reaches the table through the store's maps, and the table
+    // prices the calls at its moment.
+    void tablePricesLongPromptsAtItsMoment() {
+        AIModel nights = priced(u"n/nights"_s, 2, 10);
+        nights.tiers = {{200'000, {4, 15, std::nullopt}}};
+        nights.timeWindows = {{2200, 600, std::nullopt, {3, 12, std::nullopt}, 200'000}};
+        CostCalculatorTable table;
+        table.setProperty("inputTokens", 250'000.0);
+        table.setProperty("outputTokens", 2000.0);
+        table.setProperty("callsPerMonth", 100.0);
+        table.setProperty("moment", QDateTime(QDate(2026, 8, 20), QTime(23, 0), QTimeZone::utc()));
+        table.setProperty("models", QVariantList{modelToVariantMap(nights)});
+        // (3 × 250000 + 12 × 2000) / 1e6 per call
+        QCOMPARE(table.rows().value(0).toMap().value(u"perCallText"_s).toString(),
+                 u"$0.774 / call"_s);
+        table.setProperty("moment", QDateTime(QDate(2026, 8, 21), QTime(6, 0), QTimeZone::utc()));
+        // (4 × 250000 + 15 × 2000) / 1e6
+        QCOMPARE(table.rows().value(0).toMap().value(u"perCallText"_s).toString(),
+                 u"$1.03 / call"_s);
     }
 };
 

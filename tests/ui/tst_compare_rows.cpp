@@ -1,3 +1,4 @@
+#include "support/FixtureModels.h"
 #include "support/TestEnv.h"
 #include "ui/CompareRows.h"
 #include "ui/CompareTable.h"
@@ -104,6 +105,45 @@ private slots:
         QCOMPARE(values(rows, u"$/M output"_s), (QStringList{u"$75.00"_s, u"free"_s}));
         QCOMPARE(values(rows, u"$/M blended"_s), (QStringList{u"$30.00"_s, u"free"_s}));
         QCOMPARE(values(rows, u"Tags"_s), (QStringList{u"coding, reasoning, vision"_s, u""_s}));
+    }
+
+    // Each price row of a model whose tokens are free but which charges per image or per call
+    // reads that unit price, as its row does; "free" is only for a model that costs nothing.
+    // Through the table QML draws, from the store's maps.
+    void priceRows_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("prices"); // input, output, blended
+        const auto same = [](const QString& text) { return QStringList{text, text, text}; };
+        // Models of the 2026-08-19 catalogue.
+        QTest::newRow("per image") << u"qwen/qwen-image-3"_s << same(u"$0.003 / image"_s);
+        QTest::newRow("per image, a cent")
+            << u"x-ai/grok-imagine-image-2.0"_s << same(u"$0.01 / image"_s);
+        QTest::newRow("image tokens the record does not itemise")
+            << u"recraft/recraft-v4"_s << same(u"other charges"_s);
+        QTest::newRow("free") << u"nvidia/nemotron-3-embed-1b:free"_s << same(u"free"_s);
+        QTest::newRow("input only")
+            << u"openai/text-embedding-3-large"_s << QStringList{u"$0.13"_s, u"free"_s, u"$0.10"_s};
+        QTest::newRow("per call") << u"p/per-call"_s << same(u"$0.005 / call"_s);
+        QTest::newRow("router") << u"openrouter/auto"_s << same(u"varies"_s);
+    }
+
+    void priceRows() {
+        QFETCH(QString, id);
+        QFETCH(QStringList, prices);
+        AIModel m;
+        if (id == u"p/per-call"_s) {
+            m = model(id, u"P: Per call"_s);
+            m.extraPrices.request = 0.005;
+        } else {
+            m = testenv::fixtureModels(u"2026-08-19.json"_s, {id}).first();
+        }
+        CompareTable table;
+        table.setSelectedIds({id});
+        table.setModels({modelToVariantMap(m)});
+        QStringList shown;
+        for (const QVariant& row : table.rows().mid(5, 3))
+            shown.append(row.toMap().value(u"values"_s).toStringList().value(0));
+        QCOMPARE(shown, prices);
     }
 
     // Two models with the same figures still give two cells each.

@@ -1,3 +1,4 @@
+#include "support/FixtureModels.h"
 #include "support/TestEnv.h"
 #include "ui/FilterSort.h"
 
@@ -238,6 +239,43 @@ private slots:
         };
         QCOMPARE(
             run(models, Filter::all, SortKey(key), {}, QSet<QString>(pins.begin(), pins.end())),
+            expected);
+    }
+
+    // Models whose tokens are free but which charge per image are not free: sorted by price
+    // they follow every model priced per token, ordered by their price per image, and come
+    // before those that charge only for what the record does not itemise and the routers.
+    // Models of the 2026-08-19 catalogue, in a store order that sorts nothing by itself.
+    void unitPrices_data() {
+        QTest::addColumn<QStringList>("pins");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("price") << QStringList()
+                               << QStringList{u"nvidia/nemotron-3-embed-1b:free"_s,
+                                              u"openai/text-embedding-3-large"_s,
+                                              u"anthropic/claude-opus-4.1"_s,
+                                              u"qwen/qwen-image-3"_s,
+                                              u"x-ai/grok-imagine-image-2.0"_s,
+                                              u"recraft/recraft-v4"_s,
+                                              u"openrouter/auto"_s};
+        QTest::newRow("pinned image model") << QStringList{u"x-ai/grok-imagine-image-2.0"_s}
+                                            << QStringList{u"x-ai/grok-imagine-image-2.0"_s,
+                                                           u"nvidia/nemotron-3-embed-1b:free"_s,
+                                                           u"openai/text-embedding-3-large"_s,
+                                                           u"anthropic/claude-opus-4.1"_s,
+                                                           u"qwen/qwen-image-3"_s,
+                                                           u"recraft/recraft-v4"_s,
+                                                           u"openrouter/auto"_s};
+    }
+    void unitPrices() {
+        QFETCH(QStringList, pins);
+        QFETCH(QStringList, expected);
+        const QList<AIModel> models = testenv::fixtureModels(
+            u"2026-08-19.json"_s,
+            {u"openrouter/auto"_s, u"recraft/recraft-v4"_s, u"x-ai/grok-imagine-image-2.0"_s,
+             u"anthropic/claude-opus-4.1"_s, u"qwen/qwen-image-3"_s,
+             u"openai/text-embedding-3-large"_s, u"nvidia/nemotron-3-embed-1b:free"_s});
+        QCOMPARE(
+            run(models, Filter::all, SortKey::price, {}, QSet<QString>(pins.begin(), pins.end())),
             expected);
     }
 

@@ -17,25 +17,32 @@ private slots:
         QTest::addColumn<double>("input");
         QTest::addColumn<double>("output");
         QTest::addColumn<bool>("varies");
+        QTest::addColumn<bool>("unpriced");
         QTest::addColumn<QString>("text");
-        QTest::newRow("priced") << 0.23 << 0.4 << false << u"$0.23 / $0.40"_s;
+        QTest::newRow("priced") << 0.23 << 0.4 << false << false << u"$0.23 / $0.40"_s;
         QTest::newRow("fractions of a cent keep their digits")
-            << 0.075 << 0.3 << false << u"$0.075 / $0.30"_s;
-        QTest::newRow("free input") << 0.0 << 0.4 << false << u"free / $0.40"_s;
-        QTest::newRow("free") << 0.0 << 0.0 << false << u"free / free"_s;
-        QTest::newRow("a router's price") << 0.0 << 0.0 << true << u"varies"_s;
+            << 0.075 << 0.3 << false << false << u"$0.075 / $0.30"_s;
+        QTest::newRow("free input") << 0.0 << 0.4 << false << false << u"free / $0.40"_s;
+        QTest::newRow("free") << 0.0 << 0.0 << false << false << u"free / free"_s;
+        QTest::newRow("a router's price") << 0.0 << 0.0 << true << false << u"varies"_s;
+        // A price text that is no number is not known, which is not free.
+        QTest::newRow("no price") << 0.0 << 0.0 << false << true << u"n/a"_s;
     }
 
     void offerPrices() {
         QFETCH(double, input);
         QFETCH(double, output);
         QFETCH(bool, varies);
+        QFETCH(bool, unpriced);
         QFETCH(QString, text);
         ProviderOffer offer;
         offer.inputPrice = input;
         offer.outputPrice = output;
         offer.variablePrice = varies;
+        offer.unpriced = unpriced;
         QCOMPARE(ui::offerPrices(offer), text);
+        // The same through the store's map, as the details draw it.
+        QCOMPARE(ui::offerPrices(ui::offerFromMap(offerToVariantMap(offer))), text);
     }
 
     void offerService_data() {
@@ -121,6 +128,11 @@ private slots:
         router.provider = u"Auto"_s;
         router.variablePrice = true;
         QCOMPARE(ui::offerFromMap(offerToVariantMap(router)), router);
+
+        ProviderOffer unpriced;
+        unpriced.provider = u"Somewhere"_s;
+        unpriced.unpriced = true;
+        QCOMPARE(ui::offerFromMap(offerToVariantMap(unpriced)), unpriced);
     }
 };
 

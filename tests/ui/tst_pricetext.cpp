@@ -112,20 +112,26 @@ private slots:
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("label");
+        QTest::addColumn<qint64>("minPromptTokens"); // 0: every prompt
         const QDate summer(2026, 7, 15);
         const QDate winter(2026, 1, 15);
-        QTest::newRow("London in summer") << 1000 << 100 << QList<int>() << "Europe/London"_ba
-                                          << summer << u"10:00–01:00 UTC → 11:00–02:00"_s;
+        QTest::newRow("London in summer")
+            << 1000 << 100 << QList<int>() << "Europe/London"_ba << summer
+            << u"10:00–01:00 UTC → 11:00–02:00"_s << qint64(0);
         QTest::newRow("London in winter: the UTC times alone")
-            << 1000 << 100 << QList<int>() << "Europe/London"_ba << winter << u"10:00–01:00 UTC"_s;
+            << 1000 << 100 << QList<int>() << "Europe/London"_ba << winter << u"10:00–01:00 UTC"_s
+            << qint64(0);
         QTest::newRow("UTC") << 1000 << 100 << QList<int>() << "UTC"_ba << summer
-                             << u"10:00–01:00 UTC"_s;
+                             << u"10:00–01:00 UTC"_s << qint64(0);
         QTest::newRow("half an hour ahead, end of day")
             << 1800 << 2400 << QList<int>() << "Asia/Kolkata"_ba << winter
-            << u"18:00–24:00 UTC → 23:30–05:30"_s;
+            << u"18:00–24:00 UTC → 23:30–05:30"_s << qint64(0);
         QTest::newRow("behind, on weekends")
             << 1330 << 2200 << QList<int>{6, 7} << "America/New_York"_ba << winter
-            << u"Sat Sun 13:30–22:00 UTC → 08:30–17:00"_s;
+            << u"Sat Sun 13:30–22:00 UTC → 08:30–17:00"_s << qint64(0);
+        QTest::newRow("long prompts only")
+            << 2200 << 600 << QList<int>() << "UTC"_ba << summer
+            << u"Over 200k prompt tokens, 22:00–06:00 UTC"_s << qint64(200'000);
     }
     void windowLabel() {
         QFETCH(int, start);
@@ -134,24 +140,53 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QDate, date);
         QFETCH(QString, label);
+        QFETCH(qint64, minPromptTokens);
         const QTimeZone timeZone(zone);
         QVERIFY(timeZone.isValid());
         PriceWindow window{start, end, std::nullopt, {1, 2, std::nullopt}};
         if (!days.isEmpty())
             window.days = days;
+        if (minPromptTokens > 0)
+            window.minPromptTokens = minPromptTokens;
         QCOMPARE(ui::windowLabel(window, date, timeZone), label);
     }
 
-    // A window's prices are listed with its label, after the tiers.
+    // A window's prices are listed with its label, after the tiers; the window every request
+    // pays at the moment of drawing is marked, one for long prompts never.
+    void windowsAndTiersInTheFacts_data() {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QStringList>("values"); // of the tier and the three windows
+        const QString peak = u"$1.32 / $3.96"_s;
+        const QString offPeak = u"$0.66 / $1.98"_s;
+        const QString tier = u"$4.00 / $12.00"_s;
+        const QString longPrompts = u"$2.00 / $12.00"_s;
+        QTest::newRow("off-peak") << QDateTime(QDate(2026, 7, 15), QTime(23, 0), QTimeZone::utc())
+                                  << QStringList{tier, peak, offPeak + u" · now"_s, longPrompts};
+        QTest::newRow("peak, after midnight")
+            << QDateTime(QDate(2026, 7, 16), QTime(2, 0), QTimeZone::utc())
+            << QStringList{tier, peak + u" · now"_s, offPeak, longPrompts};
+        QTest::newRow("outside every window")
+            << QDateTime(QDate(2026, 7, 15), QTime(8, 0), QTimeZone::utc())
+            << QStringList{tier, peak, offPeak, longPrompts};
+    }
     void windowsAndTiersInTheFacts() {
+        QFETCH(QDateTime, now);
+        QFETCH(QStringList, values);
         AIModel m = tokens(1.1, 3.3);
         m.tiers = {{200'000, {4, 12, std::nullopt}}};
-        m.timeWindows = {{1000, 100, std::nullopt, {1.32, 3.96, std::nullopt}}};
-        const QList<ui::Fact> facts =
-            ui::priceFacts(m, QDate(2026, 7, 15), QTimeZone("Europe/London"));
-        QCOMPARE(facts.mid(facts.size() - 2),
-                 (QList<ui::Fact>{{u"Over 200k prompt tokens"_s, u"$4.00 / $12.00"_s},
-                                  {u"10:00–01:00 UTC → 11:00–02:00"_s, u"$1.32 / $3.96"_s}}));
+        m.timeWindows = {{100, 400, std::nullopt, {1.32, 3.96, std::nullopt}},
+                         {1000, 100, std::nullopt, {0.66, 1.98, std::nullopt}},
+                         {1000, 100, std::nullopt, {2, 12, std::nullopt}, 200'000}};
+        const QList<ui::Fact> facts = ui::priceFacts(m, now, QTimeZone("Europe/London"));
+        QCOMPARE(facts.size(), 9);
+        QCOMPARE(facts.at(5).label, u"Over 200k prompt tokens"_s);
+        QCOMPARE(facts.at(6).label, u"01:00–04:00 UTC → 02:00–05:00"_s);
+        QCOMPARE(facts.at(7).label, u"10:00–01:00 UTC → 11:00–02:00"_s);
+        QCOMPARE(facts.at(8).label, u"Over 200k prompt tokens, 10:00–01:00 UTC → 11:00–02:00"_s);
+        QStringList shown;
+        for (const ui::Fact& fact : facts.mid(5))
+            shown.append(fact.value);
+        QCOMPARE(shown, values);
     }
 };
 
