@@ -30,10 +30,12 @@ Item {
     property bool rounded: false
     readonly property real outlineRadius: rounded ? 14 : 0
 
-    // True while a popup, menu or sheet of this view is open: focus moving to one of those is
-    // no reason for the popover to close.
-    readonly property bool busyWithSheet: showMore || openMenus > 0 || showCalculator
-                                          || showCompareSheet
+    // True while a sheet of this view is open: a window of its own, so the focus moving to it
+    // is no reason for the popover to close.
+    readonly property bool sheetOpen: showCalculator || showCompareSheet
+    // True while a popup, menu or sheet of this view is open: Escape is theirs then. The
+    // popups live inside the popover's window and close as it loses the focus.
+    readonly property bool busyWithSheet: showMore || openMenus > 0 || sheetOpen
     // Animations and timers run only while the popover is on screen. Read through the attached
     // visibility, which follows every kind of window (`Window.window.visible` misses the
     // changes of a QML Window).
