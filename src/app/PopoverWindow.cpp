@@ -8,9 +8,11 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QVariantAnimation>
 
@@ -28,6 +30,52 @@ QScreen* screenAt(QPoint point) {
         return screen;
     return QGuiApplication::primaryScreen();
 }
+
+// Under Wayland a client cannot place a window of its own next to the popover; the compositor
+// there animates the closing itself, if at all.
+bool windowsCanBePlaced() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// The popover's last picture while it fades out where it stood: an override-redirect window
+// (no window manager decides about it, none animates its mapping) that never takes the focus
+// or a click, so whatever was under the popover has both at once.
+class ClosingFade : public QRasterWindow {
+public:
+    ClosingFade(QImage picture, QRect geometry, QPoint towards, QScreen* screen)
+        : m_picture(std::move(picture))
+        , m_towards(towards) {
+        setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                 Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+        QSurfaceFormat surface = format();
+        surface.setAlphaBufferSize(8);
+        setFormat(surface);
+        if (screen)
+            setScreen(screen);
+        setGeometry(geometry);
+    }
+
+    // 0 as the popover was, 1 gone.
+    void setProgress(double progress) {
+        m_progress = progress;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(QPoint(), size()), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setOpacity(1 - m_progress);
+        painter.drawImage(QPointF(m_towards) * m_progress, m_picture);
+    }
+
+private:
+    QImage m_picture;
+    QPoint m_towards;
+    double m_progress = 0;
+};
 
 } // namespace
 
@@ -72,9 +120,12 @@ PopoverWindow::PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties, 
     followTheme();
     connect(&Tokens::shared(), &Tokens::themeChanged, this, &PopoverWindow::followTheme);
     connect(this, &QWindow::activeChanged, this, &PopoverWindow::onActiveChanged);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &PopoverWindow::onApplicationStateChanged);
 }
 
 PopoverWindow::~PopoverWindow() {
+    m_closingFade.reset();
     delete m_view.data();
 }
 
@@ -128,23 +179,27 @@ bool PopoverWindow::ensureView() {
                     << building.elapsed() - compiledMs << "ms";
     useOutline(m_translucent);
 
-    const int busyIndex = item->metaObject()->indexOfProperty("busyWithSheet");
-    if (busyIndex >= 0) {
-        const QMetaProperty busy = item->metaObject()->property(busyIndex);
-        if (busy.hasNotifySignal()) {
-            const QMetaMethod changed =
-                metaObject()->method(metaObject()->indexOfSignal("busyWithSheetChanged()"));
-            connect(item, busy.notifySignal(), this, changed);
-        }
-    }
+    // The view's own properties announce themselves as the window's.
+    const auto relay = [this, item](const char* property, const QMetaMethod& signal) {
+        const int index = item->metaObject()->indexOfProperty(property);
+        if (index < 0)
+            return;
+        const QMetaProperty viewProperty = item->metaObject()->property(index);
+        if (viewProperty.hasNotifySignal())
+            connect(item, viewProperty.notifySignal(), this, signal);
+    };
+    relay("busyWithSheet", QMetaMethod::fromSignal(&PopoverWindow::busyWithSheetChanged));
+    relay("sheetOpen", QMetaMethod::fromSignal(&PopoverWindow::sheetOpenChanged));
     const int requestIndex = item->metaObject()->indexOfSignal("preferencesRequested()");
     if (requestIndex >= 0)
         connect(item, item->metaObject()->method(requestIndex), this,
                 QMetaMethod::fromSignal(&PopoverWindow::preferencesRequested));
-    connect(this, &PopoverWindow::busyWithSheetChanged, this, [this] {
+    connect(this, &PopoverWindow::sheetOpenChanged, this, [this] {
         // Closing a sheet may leave no window active; take the focus back so that a later
-        // click elsewhere still closes the popover.
-        if (!busyWithSheet() && isVisible() && !isActive())
+        // click elsewhere still closes the popover. (A pop-up closing never does this: it
+        // does not hold the focus, and one closed by the focus going elsewhere must not
+        // take it back.)
+        if (!sheetOpen() && isVisible() && !isActive())
             requestActivate();
     });
     return true;
@@ -154,11 +209,15 @@ bool PopoverWindow::busyWithSheet() const {
     return m_view && m_view->property("busyWithSheet").toBool();
 }
 
+bool PopoverWindow::sheetOpen() const {
+    return m_view && m_view->property("sheetOpen").toBool();
+}
+
 void PopoverWindow::toggle(QPoint anchor) {
     if (isVisible()) {
         // With a sheet open the click brings the popover forward instead of closing it under
-        // the sheet.
-        if (busyWithSheet()) {
+        // the sheet. An open pop-up closes with the popover.
+        if (sheetOpen()) {
             raise();
             requestActivate();
             return;
@@ -182,20 +241,34 @@ void PopoverWindow::showAt(QPoint anchor) {
     const QRect placed = popoverGeometry(anchor, contentSize, available);
     setGeometry(placed);
     const bool opening = !isVisible();
-    if (opening)
+    // Opened again while its closing fade still runs: it is back at once, as it is, rather
+    // than fading in over its own fading picture.
+    const bool reopening = m_closingFade != nullptr;
+    stopFadeOut();
+    if (opening) {
         useOutline(m_composites && m_composites());
-    else
+        m_fadeFrom = openingOffset(anchor, placed, slideDistance);
+    } else {
         raise();
+    }
     show();
     requestActivate();
     // The window is up and takes the keyboard at once; the fade only changes how the first
     // frames look. Without a compositor a fading window would show its square behind it.
-    if (opening && m_translucent)
-        fadeIn(openingOffset(anchor, placed, slideDistance));
+    if (opening && m_translucent && !reopening)
+        fadeIn();
 }
 
 void PopoverWindow::dismiss() {
     m_hiddenByFocusLoss.invalidate();
+    hideWithFade();
+}
+
+void PopoverWindow::hideWithFade() {
+    if (!isVisible())
+        return;
+    if (m_translucent && isExposed() && windowsCanBePlaced())
+        fadeOut();
     hide();
 }
 
@@ -219,9 +292,24 @@ void PopoverWindow::hideEvent(QHideEvent* event) {
 }
 
 void PopoverWindow::onActiveChanged() {
-    if (isActive() || !isVisible() || busyWithSheet())
+    // The focus went to one of the view's sheets: the popover stays beneath it. Anywhere else
+    // (another application, or a window of this one that is no sheet) it closes, also with
+    // one of the view's pop-ups open: they live inside the popover's window and close as it
+    // loses the focus.
+    if (isActive() || !isVisible() || sheetOpen())
         return;
-    hide();
+    hideWithFade();
+    m_hiddenByFocusLoss.start();
+}
+
+void PopoverWindow::onApplicationStateChanged(Qt::ApplicationState state) {
+    // The same when the whole application loses the focus while a pop-up is open: a
+    // pop-up's press outside never comes from another application, and the window may
+    // report no change of its own. Without a pop-up the window's own change is enough (a
+    // sheet closing may leave the application without focus for a moment).
+    if (state == Qt::ApplicationActive || !isVisible() || sheetOpen() || !busyWithSheet())
+        return;
+    hideWithFade();
     m_hiddenByFocusLoss.start();
 }
 
@@ -240,7 +328,7 @@ bool PopoverWindow::fading() const {
     return m_fade && m_fade->state() == QAbstractAnimation::Running;
 }
 
-void PopoverWindow::fadeIn(QPoint from) {
+void PopoverWindow::fadeIn() {
     if (!m_fade) {
         m_fade = new QVariantAnimation(this);
         m_fade->setStartValue(0.0);
@@ -251,7 +339,6 @@ void PopoverWindow::fadeIn(QPoint from) {
                 [this](const QVariant& value) { showFadeAt(value.toDouble()); });
     }
     m_fade->stop();
-    m_fadeFrom = from;
     showFadeAt(0);
     m_fade->start();
 }
@@ -266,6 +353,41 @@ void PopoverWindow::stopFade() {
         m_fade->stop();
     contentItem()->setOpacity(1);
     contentItem()->setPosition(QPointF());
+}
+
+QWindow* PopoverWindow::closingFade() const {
+    return m_closingFade.get();
+}
+
+void PopoverWindow::fadeOut() {
+    stopFadeOut();
+    // The picture as the popover rests, also when it closes while still fading in.
+    stopFade();
+    QImage picture = grabWindow();
+    if (picture.isNull())
+        return;
+    auto* fade = new ClosingFade(std::move(picture), geometry(), m_fadeFrom, screen());
+    m_closingFade.reset(fade);
+    if (!m_fadeOut) {
+        m_fadeOut = new QVariantAnimation(this);
+        m_fadeOut->setStartValue(0.0);
+        m_fadeOut->setEndValue(1.0);
+        m_fadeOut->setDuration(fadeOutMs);
+        m_fadeOut->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_fadeOut, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            if (auto* fading = static_cast<ClosingFade*>(m_closingFade.get()))
+                fading->setProgress(value.toDouble());
+        });
+        connect(m_fadeOut, &QVariantAnimation::finished, this, [this] { m_closingFade.reset(); });
+    }
+    fade->show();
+    m_fadeOut->start();
+}
+
+void PopoverWindow::stopFadeOut() {
+    if (m_fadeOut)
+        m_fadeOut->stop();
+    m_closingFade.reset();
 }
 
 } // namespace app

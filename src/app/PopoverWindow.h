@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class QQmlEngine;
 class QVariantAnimation;
@@ -28,16 +29,20 @@ QRect popoverGeometry(QPoint anchor, QSize size, QRect available);
 QPoint openingOffset(QPoint anchor, QRect popover, int distance);
 
 // The popover: a frameless tool window (never in the task bar) holding the main view. It is
-// shown next to the click on the status item and hides again when it loses focus or on
-// Escape, except while the view has one of its own sheets or pop-ups open.
+// shown next to the click on the status item and hides again on Escape (unless one of the
+// view's sheets or pop-ups takes it) and when it loses the focus, except to one of the view's
+// sheets: the focus going to another application closes the view's pop-ups (the More popover,
+// a "Copy code" menu) along with it.
 //
 // Where the desktop composites windows the popover is translucent: the view draws its
-// rounded outline and the corners outside it show the desktop, and it fades in when it opens.
-// Elsewhere it is an opaque square, drawn without rounding, and appears at once. The desktop
-// is asked again at every opening, since a compositor may have started or stopped meanwhile.
+// rounded outline and the corners outside it show the desktop, and it fades in when it opens
+// and out when it closes. Elsewhere it is an opaque square, drawn without rounding, and
+// appears and goes at once. The desktop is asked again at every opening, since a compositor
+// may have started or stopped meanwhile.
 class PopoverWindow : public QQuickWindow {
     Q_OBJECT
     Q_PROPERTY(bool busyWithSheet READ busyWithSheet NOTIFY busyWithSheetChanged)
+    Q_PROPERTY(bool sheetOpen READ sheetOpen NOTIFY sheetOpenChanged)
 
 public:
     static constexpr QSize contentSize{420, 600};
@@ -47,6 +52,11 @@ public:
     static constexpr int fadeInMs = 120;
     static constexpr double fadeInFrom = 0.25; // opacity
     static constexpr int slideDistance = 6;
+    // The closing fade: the popover's last picture fades out as it slides back towards the
+    // panel, in a window of its own that takes neither keys nor clicks. The popover itself is
+    // gone at once, so the focus goes back without waiting for it, and an opening meanwhile
+    // shows the popover at once, as it is.
+    static constexpr int fadeOutMs = 120;
 
     // Whether the desktop composites windows right now.
     using CompositingProbe = std::function<bool()>;
@@ -67,17 +77,23 @@ public:
     void showAt(QPoint anchor);
     void dismiss();
 
-    // True while the view has a sheet or pop-up of its own open.
+    // True while the view has a sheet or pop-up of its own open: Escape is theirs.
     bool busyWithSheet() const;
+    // True while the view has a sheet open: a window of its own, to which the popover may
+    // lose the focus without closing.
+    bool sheetOpen() const;
 
     // True while the popover is translucent with a rounded outline: the desktop composited
     // when it last opened.
     bool translucent() const { return m_translucent; }
     // True while the opening fade runs.
     bool fading() const;
+    // The window showing the closing fade while it runs, else null.
+    QWindow* closingFade() const;
 
 signals:
     void busyWithSheetChanged();
+    void sheetOpenChanged();
     // The view asked for the preferences (to enter the API key, say).
     void preferencesRequested();
 
@@ -87,11 +103,16 @@ protected:
 
 private:
     void onActiveChanged();
+    void onApplicationStateChanged(Qt::ApplicationState state);
+    // Hides the popover at once, fading its picture out where the desktop composites.
+    void hideWithFade();
     void followTheme();
     void useOutline(bool translucent);
-    void fadeIn(QPoint from);
+    void fadeIn();
     void showFadeAt(double progress); // 0 as it opens, 1 at rest
     void stopFade();
+    void fadeOut();
+    void stopFadeOut();
 
     QQmlEngine& m_engine;
     QVariantMap m_initialProperties;
@@ -101,7 +122,11 @@ private:
     CompositingProbe m_composites;
     bool m_translucent = false;
     QVariantAnimation* m_fade = nullptr;
-    QPoint m_fadeFrom; // where the content starts, relative to its place
+    // Where the content starts as it fades in, and where its picture goes as it fades out,
+    // relative to its place: towards the panel.
+    QPoint m_fadeFrom;
+    QVariantAnimation* m_fadeOut = nullptr;
+    std::unique_ptr<QWindow> m_closingFade;
     // When focus loss hid the popover just now, the click that took the focus was most likely
     // the one on the status item: that click means "close", not "open again".
     QElapsedTimer m_hiddenByFocusLoss;

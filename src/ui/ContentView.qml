@@ -30,10 +30,12 @@ Item {
     property bool rounded: false
     readonly property real outlineRadius: rounded ? 14 : 0
 
-    // True while a popup, menu or sheet of this view is open: focus moving to one of those is
-    // no reason for the popover to close.
-    readonly property bool busyWithSheet: showMore || openMenus > 0 || showCalculator
-                                          || showCompareSheet
+    // True while a sheet of this view is open: a window of its own, so the focus moving to it
+    // is no reason for the popover to close.
+    readonly property bool sheetOpen: showCalculator || showCompareSheet
+    // True while a popup, menu or sheet of this view is open: Escape is theirs then. The
+    // popups live inside the popover's window and close as it loses the focus.
+    readonly property bool busyWithSheet: showMore || openMenus > 0 || sheetOpen
     // Animations and timers run only while the popover is on screen. Read through the attached
     // visibility, which follows every kind of window (`Window.window.visible` misses the
     // changes of a QML Window).
@@ -203,7 +205,8 @@ Item {
                         root.compareSelection, root.showCompareSheet, Pins.ids, root.store.isLoading
                     ]
                     onViewStateChanged: measured += 1
-                    text: (measured, ViewHelpers.subtitle(root.store.models.length, root.store.lastFetch))
+                    text: (measured, ViewHelpers.subtitle(root.store.models.length, root.store.isLoading,
+                                                          root.store.lastFetch))
                     textFormat: Text.PlainText
                     font.pixelSize: 10
                     color: Tokens.dim
@@ -220,11 +223,14 @@ Item {
             Item { Layout.fillWidth: true }
 
             // LIVE with a pulsing green dot while the data is current; STALE in the warning
-            // colour, still, when it is old or the last fetch failed (the tool tip says why).
+            // colour, still, when it is old or the last fetch failed; OFFLINE, faint, while
+            // there is no data at all. The tool tip says why it is not live.
             Row {
                 id: freshness
                 objectName: "freshnessIndicator"
-                readonly property bool live: root.store.freshness === "live"
+                readonly property var badge: ViewHelpers.freshnessBadge(root.store.freshness,
+                                                                        root.store.lastError)
+                readonly property bool live: badge.reason === ""
                 spacing: 5
                 Pulsing {
                     anchors.verticalCenter: parent.verticalCenter
@@ -238,22 +244,23 @@ Item {
                     }
                 }
                 Rectangle {
+                    objectName: "freshnessDot"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !freshness.live
                     width: 6
                     height: 6
                     radius: 3
-                    color: Tokens.warn
+                    color: Tokens[freshness.badge.tone]
                 }
                 Text {
                     objectName: "freshnessText"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: freshness.live ? "LIVE" : "STALE"
+                    text: freshness.badge.text
                     textFormat: Text.PlainText
                     font.pixelSize: 9
                     font.weight: Font.Medium
                     font.letterSpacing: 0.5
-                    color: freshness.live ? Tokens.dim : Tokens.warn
+                    color: Tokens[freshness.badge.tone]
                 }
 
                 HoverHandler {
@@ -262,9 +269,7 @@ Item {
                 }
                 ToolTip.visible: freshnessHover.hovered && ToolTip.text !== ""
                 ToolTip.delay: 400
-                ToolTip.text: freshness.live ? "" : root.store.lastError !== ""
-                                                   ? root.store.lastError
-                                                   : "Not updated for over twice the refresh interval"
+                ToolTip.text: freshness.badge.reason
             }
 
             HeaderButton {
@@ -557,12 +562,18 @@ Item {
                 NumberAnimation { property: "y"; duration: root.listAnimationMs; easing.type: Easing.OutQuad }
             }
 
+            // With no row to show: that the catalogue is on its way, that a filter hides every
+            // model, or (below) that it cannot be reached.
+            readonly property var placeholder: ViewHelpers.listPlaceholder(
+                rows.count, root.store.models.length, root.store.isLoading, root.store.lastFetch,
+                root.store.lastError)
+
             Text {
                 objectName: "emptyText"
-                visible: rows.count === 0 && !unreachable.visible
+                visible: text !== ""
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 40
-                text: "No models match this filter."
+                text: list.placeholder.text
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: Tokens.faint
@@ -572,8 +583,7 @@ Item {
             Column {
                 id: unreachable
                 objectName: "unreachableState"
-                visible: rows.count === 0 && root.store.freshness === "offline"
-                         && root.store.lastError !== "" && !root.store.isLoading
+                visible: list.placeholder.kind === "unreachable"
                 x: 24
                 y: 40
                 width: parent.width - 48

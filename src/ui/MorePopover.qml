@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pricelark
@@ -20,6 +21,13 @@ Popup {
     // It takes the keyboard while open, so that Escape closes it.
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    // A press outside closes it, but a click on another application is no press this window
+    // sees: it closes as its window loses the focus or goes, or the application loses it.
+    readonly property bool focusHere: parent !== null && parent.Window.active
+                                      && parent.Window.visibility !== Window.Hidden
+                                      && Qt.application.state === Qt.ApplicationActive
+    onFocusHereChanged: if (!focusHere) close()
 
     background: Rectangle {
         radius: 6

@@ -160,7 +160,7 @@ Rectangle {
             Text {
                 objectName: "alertText"
                 text: !details.alertsOffered ? "No alerts for variable prices"
-                      : details.hasAlert ? "Alert when below $" + ViewHelpers.amount(details.alertThreshold)
+                      : details.hasAlert ? ViewHelpers.alertLine(details.alertThreshold, details.modelMap)
                       : "Set price-drop alert"
                 textFormat: Text.PlainText
                 font.pixelSize: 10

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQml.Models
 import QtQuick.Controls.Basic
 import Pricelark
@@ -15,6 +16,13 @@ Menu {
     // beneath. Nothing is dimmed.
     modal: true
     dim: false
+
+    // A press outside closes it, but a click on another application is no press this window
+    // sees: it closes as its window loses the focus or goes, or the application loses it.
+    readonly property bool focusHere: parent !== null && parent.Window.active
+                                      && parent.Window.visibility !== Window.Hidden
+                                      && Qt.application.state === Qt.ApplicationActive
+    onFocusHereChanged: if (!focusHere) close()
 
     background: Rectangle {
         implicitWidth: 150

@@ -57,8 +57,48 @@ QStringList ViewHelpers::snippetLanguages() const {
     return names;
 }
 
-QString ViewHelpers::subtitle(int modelCount, const QDateTime& lastFetch) const {
-    return ui::subtitle(modelCount, lastFetch, m_clock());
+QString ViewHelpers::subtitle(int modelCount, bool loading, const QDateTime& lastFetch) const {
+    return ui::subtitle(modelCount, loading, lastFetch, m_clock());
+}
+
+QVariantMap ViewHelpers::freshnessBadge(const QString& freshness, const QString& lastError) const {
+    Freshness parsed = Freshness::Offline;
+    for (const Freshness f : {Freshness::Live, Freshness::Stale}) {
+        if (freshnessName(f) == freshness)
+            parsed = f;
+    }
+    const ui::FreshnessBadge badge = ui::freshnessBadge(parsed, lastError);
+    return {{QStringLiteral("text"), badge.text},
+            {QStringLiteral("tone"), badge.tone},
+            {QStringLiteral("reason"), badge.reason}};
+}
+
+QVariantMap ViewHelpers::listPlaceholder(int listed, int models, bool loading,
+                                         const QDateTime& lastFetch,
+                                         const QString& lastError) const {
+    using ui::ListPlaceholder;
+    const ListPlaceholder placeholder =
+        ui::listPlaceholder(listed, models, loading, lastFetch.isValid(), !lastError.isEmpty());
+    QString kind;
+    switch (placeholder) {
+    case ListPlaceholder::None:
+        kind = QStringLiteral("none");
+        break;
+    case ListPlaceholder::NoMatch:
+        kind = QStringLiteral("noMatch");
+        break;
+    case ListPlaceholder::Loading:
+        kind = QStringLiteral("loading");
+        break;
+    case ListPlaceholder::Unreachable:
+        kind = QStringLiteral("unreachable");
+        break;
+    case ListPlaceholder::NoneListed:
+        kind = QStringLiteral("noneListed");
+        break;
+    }
+    return {{QStringLiteral("kind"), kind},
+            {QStringLiteral("text"), ui::listPlaceholderText(placeholder)}};
 }
 
 bool ViewHelpers::isMoreFilter(const QString& filter) const {
@@ -123,6 +163,10 @@ QVariantList ViewHelpers::priceFacts(const QVariantMap& model) const {
 
 double ViewHelpers::alertPrice(const QVariantMap& model) const {
     return ui::modelFromMap(model).basisBlendedPrice();
+}
+
+QString ViewHelpers::alertLine(double threshold, const QVariantMap& model) const {
+    return ui::alertLineText(threshold, alertPrice(model));
 }
 
 QString ViewHelpers::amount(double value) const {

@@ -36,7 +36,16 @@ public:
     QStringList bestForFilters() const;
     QStringList snippetLanguages() const;
 
-    Q_INVOKABLE QString subtitle(int modelCount, const QDateTime& lastFetch) const;
+    Q_INVOKABLE QString subtitle(int modelCount, bool loading, const QDateTime& lastFetch) const;
+    // The header's badge for the store's freshness ("live", "stale", "offline"; anything else
+    // counts as offline): {text, tone, reason}, tone being a palette token.
+    Q_INVOKABLE QVariantMap freshnessBadge(const QString& freshness,
+                                           const QString& lastError) const;
+    // What the list shows in place of rows: {kind, text}, kind one of "none", "noMatch",
+    // "loading", "unreachable", "noneListed" (see ui::ListPlaceholder).
+    Q_INVOKABLE QVariantMap listPlaceholder(int listed, int models, bool loading,
+                                            const QDateTime& lastFetch,
+                                            const QString& lastError) const;
     Q_INVOKABLE bool isMoreFilter(const QString& filter) const;
     Q_INVOKABLE QString moreLabel(const QString& filter) const;
     Q_INVOKABLE QString nextSortKey(const QString& sortKey) const;
@@ -52,6 +61,8 @@ public:
     Q_INVOKABLE QVariantList priceFacts(const QVariantMap& model) const;
     // The blended price that price alerts compare, fixed across time-of-day windows.
     Q_INVOKABLE double alertPrice(const QVariantMap& model) const;
+    // The alert line's text for an alert at `threshold` on `model` (see ui::alertLineText).
+    Q_INVOKABLE QString alertLine(double threshold, const QVariantMap& model) const;
     // "%.2f" without the dollar sign, for the alert texts.
     Q_INVOKABLE QString amount(double value) const;
     // {text, direction} of the change from the first to the last value; an empty map when no

@@ -9,9 +9,11 @@
 
 namespace ui {
 
-QString subtitle(qsizetype modelCount, const QDateTime& lastFetch, const QDateTime& now) {
+QString subtitle(qsizetype modelCount, bool loading, const QDateTime& lastFetch,
+                 const QDateTime& now) {
     if (modelCount == 0)
-        return QStringLiteral("loading frontier models…");
+        return loading ? QStringLiteral("loading frontier models…")
+                       : QStringLiteral("no models to show");
     return QStringLiteral("%1 models · updated %2").arg(modelCount).arg(fetchAge(lastFetch, now));
 }
 
@@ -25,6 +27,50 @@ QString fetchAge(const QDateTime& lastFetch, const QDateTime& now) {
     if (minutes > 59)
         return QStringLiteral("%1h ago").arg(minutes / 60);
     return QStringLiteral("%1m ago").arg(minutes);
+}
+
+FreshnessBadge freshnessBadge(Freshness freshness, const QString& lastError) {
+    switch (freshness) {
+    case Freshness::Live:
+        break;
+    case Freshness::Stale:
+        return {QStringLiteral("STALE"), QStringLiteral("warn"),
+                lastError.isEmpty()
+                    ? QStringLiteral("Not updated for over twice the refresh interval")
+                    : lastError};
+    case Freshness::Offline:
+        return {QStringLiteral("OFFLINE"), QStringLiteral("faint"),
+                lastError.isEmpty() ? QStringLiteral("No model data yet") : lastError};
+    }
+    return {QStringLiteral("LIVE"), QStringLiteral("dim"), QString()};
+}
+
+ListPlaceholder listPlaceholder(qsizetype listed, qsizetype models, bool loading, bool fetched,
+                                bool failed) {
+    if (listed > 0)
+        return ListPlaceholder::None;
+    if (models > 0)
+        return ListPlaceholder::NoMatch;
+    // A fetch under way may bring the models; until the first one has been tried (the app
+    // starts it at launch) there is nothing else to say either.
+    if (loading || (!fetched && !failed))
+        return ListPlaceholder::Loading;
+    return failed ? ListPlaceholder::Unreachable : ListPlaceholder::NoneListed;
+}
+
+QString listPlaceholderText(ListPlaceholder placeholder) {
+    switch (placeholder) {
+    case ListPlaceholder::NoMatch:
+        return QStringLiteral("No models match this filter.");
+    case ListPlaceholder::Loading:
+        return QStringLiteral("Loading the model catalogue…");
+    case ListPlaceholder::NoneListed:
+        return QStringLiteral("The catalogue lists none of the chosen models.");
+    case ListPlaceholder::None:
+    case ListPlaceholder::Unreachable:
+        break;
+    }
+    return QString();
 }
 
 bool isMoreFilter(Filter filter) {
@@ -104,6 +150,15 @@ std::optional<PriceChange> priceChange(double first, double last) {
 
 double suggestedAlertThreshold(double blendedPrice) {
     return std::max(blendedPrice * 0.8, 0.01);
+}
+
+QString alertLineText(double threshold, double price) {
+    QString text = QStringLiteral("Alert when below $") + platform::fixed(threshold, 2);
+    if (price <= 0)
+        text += QStringLiteral(" · already free");
+    else if (price <= threshold)
+        text += QStringLiteral(" · already at $") + platform::fixed(price, 2);
+    return text;
 }
 
 QString descriptionExcerpt(const QString& description) {

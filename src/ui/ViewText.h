@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/AIModel.h"
+#include "catalogue/Freshness.h"
 #include "ui/FilterSort.h"
 
 #include <QDateTime>
@@ -12,9 +13,35 @@
 // The texts and small rules of the popover's header, chip row and model rows.
 namespace ui {
 
-// Header subtitle: "loading frontier models…" before any model, else
-// "N models · updated " + fetchAge.
-QString subtitle(qsizetype modelCount, const QDateTime& lastFetch, const QDateTime& now);
+// Header subtitle: without models, "loading frontier models…" while a fetch runs and "no models
+// to show" otherwise; with models, "N models · updated " + fetchAge.
+QString subtitle(qsizetype modelCount, bool loading, const QDateTime& lastFetch,
+                 const QDateTime& now);
+
+// The header's freshness badge: its word ("LIVE", "STALE", "OFFLINE", the classes the status
+// bars use), the palette token of the word and its dot, and why the data is not live (the last
+// fetch's error when there is one), for the tool tip; empty while live.
+struct FreshnessBadge {
+    QString text;
+    QString tone;
+    QString reason;
+};
+FreshnessBadge freshnessBadge(Freshness freshness, const QString& lastError);
+
+// What the list shows when it has no row to show.
+enum class ListPlaceholder {
+    None,        // there are rows
+    NoMatch,     // models exist, and the filter or the search hides them all
+    Loading,     // no models yet, and a fetch is under way (or none was tried yet)
+    Unreachable, // no models, and the last fetch failed: its error and "Try Again"
+    NoneListed,  // the catalogue was read, and lists none of the models to show
+};
+// `listed`: rows in the list; `models`: models the store holds; `fetched`: some catalogue was
+// read (now or from the cache); `failed`: the last fetch failed.
+ListPlaceholder listPlaceholder(qsizetype listed, qsizetype models, bool loading, bool fetched,
+                                bool failed);
+// The sentence for a placeholder; empty for None and Unreachable (which has its own panel).
+QString listPlaceholderText(ListPlaceholder placeholder);
 // "—" without a fetch; whole minutes since it: under 1 (or in the future) "just now",
 // 1…59 "Nm ago", from 60 "Nh ago".
 QString fetchAge(const QDateTime& lastFetch, const QDateTime& now);
@@ -47,6 +74,11 @@ std::optional<PriceChange> priceChange(double first, double last);
 
 // The threshold the one-click alert offers: 80 % of the blended price, at least $0.01.
 double suggestedAlertThreshold(double blendedPrice);
+// The alert line of a model whose alerts compare `price`, with an alert at `threshold`:
+// "Alert when below $T", and, while the price is already at or below the threshold,
+// " · already at $P" (" · already free" at 0 or below). The next fetch finds no drop in such a
+// price, so the line is where the user learns it at once.
+QString alertLineText(double threshold, double price);
 
 // At most 320 characters (user-perceived ones, so no pair or accent is cut), plus "…" when
 // the text was longer.

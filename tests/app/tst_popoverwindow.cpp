@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
+
+#include <utility>
 
 using app::PopoverWindow;
 using namespace Qt::StringLiterals;
@@ -97,6 +100,7 @@ Rectangle {
     required property var store
     property string siteRoot
     property bool busyWithSheet: false
+    property bool sheetOpen: false
     property bool rounded: false
     width: 420; height: 600
     color: "red"
@@ -307,8 +311,11 @@ Rectangle { required property var store; width: 420; height: 600 })");
 
         // With a sheet open the popover stays while its sheet has the focus.
         QSignalSpy busy(popover.get(), &PopoverWindow::busyWithSheetChanged);
+        QSignalSpy sheetOpen(popover.get(), &PopoverWindow::sheetOpenChanged);
         popover->view()->setProperty("busyWithSheet", true);
+        popover->view()->setProperty("sheetOpen", true);
         QCOMPARE(busy.count(), 1);
+        QCOMPARE(sheetOpen.count(), 1);
         QWindow sheet;
         focusElsewhere(sheet);
         QTRY_VERIFY(sheet.isActive());
@@ -320,6 +327,7 @@ Rectangle { required property var store; width: 420; height: 600 })");
         // Once the sheet is gone the popover takes the focus back and closes as usual.
         sheet.hide();
         popover->view()->setProperty("busyWithSheet", false);
+        popover->view()->setProperty("sheetOpen", false);
         QTRY_VERIFY(popover->isActive());
         focusElsewhere(other);
         QTRY_VERIFY(!popover->isVisible());
@@ -437,12 +445,158 @@ Rectangle { required property var store; width: 420; height: 600 })");
         QVERIFY(!popover->fading());
         QCOMPARE(content->opacity(), 1.0);
         QCOMPARE(content->position(), QPointF());
+        QTRY_VERIFY(!popover->closingFade());
 
         // So does a click on the status item.
         popover->showAt(QPoint(100, 5));
         popover->toggle(QPoint(100, 5));
         QVERIFY(!popover->isVisible());
         QVERIFY(!popover->fading());
+    }
+
+    void closingFade_data() {
+        QTest::addColumn<bool>("composites");
+        QTest::addColumn<QString>("how");
+        for (const bool composites : {true, false}) {
+            for (const char* how : {"Escape", "status item", "focus elsewhere"})
+                QTest::addRow("%s, %s", composites ? "compositing desktop" : "no compositor", how)
+                    << composites << QString::fromLatin1(how);
+        }
+    }
+
+    // Where a compositor runs the popover fades out sliding towards the panel, as it came in.
+    // The popover itself is gone at once, so the focus goes back at once: what fades is its
+    // picture, where it stood, in a window that takes neither the focus nor a click. Without
+    // a compositor it just goes.
+    void closingFade() {
+        QFETCH(bool, composites);
+        QFETCH(QString, how);
+        QObject store;
+        auto popover = makePopover(&store, m_viewUrl, [composites] { return composites; });
+        popover->showAt(QPoint(100, 5));
+        QTRY_VERIFY(popover->isActive());
+        QTRY_VERIFY(!popover->fading());
+        const QRect placed = popover->geometry();
+
+        QWindow other;
+        if (how == u"Escape"_s)
+            QTest::keyClick(popover.get(), Qt::Key_Escape);
+        else if (how == u"status item"_s)
+            popover->toggle(QPoint(100, 5));
+        else
+            focusElsewhere(other);
+        if (how == u"focus elsewhere"_s)
+            QTRY_VERIFY(!popover->isVisible());
+        else
+            QVERIFY(!popover->isVisible()); // at once, fade or not
+
+        QWindow* fade = popover->closingFade();
+        QCOMPARE(fade != nullptr, composites);
+        if (!fade)
+            return;
+        QVERIFY(fade->isVisible());
+        QCOMPARE(fade->geometry(), placed);
+        QVERIFY(fade->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(fade->flags().testFlag(Qt::WindowTransparentForInput));
+        QVERIFY(!fade->isActive());
+        // It runs to its end and leaves nothing behind.
+        QPointer<QWindow> gone(fade);
+        QTRY_VERIFY(!popover->closingFade());
+        QVERIFY(gone.isNull());
+    }
+
+    // Opened again while its picture still fades out, the popover is there at once, fully
+    // opaque and in its place; the fading picture is gone.
+    void reopeningDuringTheClosingFade() {
+        QObject store;
+        auto popover = makePopover(&store, m_viewUrl, [] { return true; });
+        QQuickItem* content = popover->contentItem();
+        popover->showAt(QPoint(100, 5));
+        QTRY_VERIFY(popover->isActive());
+        QTRY_VERIFY(!popover->fading());
+
+        popover->toggle(QPoint(100, 5));
+        QVERIFY(!popover->isVisible());
+        QPointer<QWindow> fade(popover->closingFade());
+        QVERIFY(fade);
+        popover->toggle(QPoint(100, 5));
+        QVERIFY(popover->isVisible());
+        QVERIFY(fade.isNull());
+        QVERIFY(!popover->closingFade());
+        QVERIFY(!popover->fading());
+        QCOMPARE(content->opacity(), 1.0);
+        QCOMPARE(content->position(), QPointF());
+        QTRY_VERIFY(popover->isActive());
+
+        // An opening after the closing fade has ended fades in as usual.
+        popover->dismiss();
+        QTRY_VERIFY(!popover->closingFade());
+        popover->showAt(QPoint(100, 5));
+        QVERIFY(popover->fading());
+    }
+
+    void focusLossClosesPopups_data() {
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("how");
+        for (const char* popup : {"More", "Copy code"}) {
+            for (const char* how : {"another window", "the application loses the focus"})
+                QTest::addRow("%s, %s", popup, how)
+                    << QString::fromLatin1(popup) << QString::fromLatin1(how);
+        }
+    }
+
+    // With the More popover or a "Copy code" menu open, the focus going to another
+    // application closes the menu and the popover, which opens again without it.
+    void focusLossClosesPopups() {
+        QFETCH(QString, popup);
+        QFETCH(QString, how);
+        auto popover = appPopover(false);
+        popover->showAt(QPoint(100, 5));
+        QVERIFY(QTest::qWaitForWindowExposed(popover.get()));
+        QTRY_VERIFY(popover->isActive());
+        QQuickItem* view = popover->view();
+
+        const char* openProperty = popup == u"More"_s ? "showMore" : "openMenus";
+        if (popup == u"More"_s) {
+            probe::click(probe::find(view, u"moreButton"_s));
+            QTRY_VERIFY(probe::shown(probe::find(popover->contentItem(), u"moreItem_Open"_s)));
+        } else {
+            probe::click(probe::findAll(view, u"nameText"_s).first());
+            // The details slide open: the chip is clicked where it comes to rest.
+            QQuickItem* holder = nullptr;
+            QTRY_VERIFY((holder = probe::find(view, u"detailsHolder"_s)) &&
+                        holder->opacity() == 1.0 && holder->height() > 0);
+            QQuickItem* chip = probe::find(holder, u"copyCodeChip"_s);
+            QVERIFY(chip);
+            QPointF last(-1, -1);
+            const auto resting = [&] {
+                const QPointF now = chip->mapToScene(QPointF());
+                return std::exchange(last, now) == now;
+            };
+            QTRY_VERIFY(resting());
+            probe::click(chip);
+        }
+        QTRY_VERIFY(view->property(openProperty).toInt() > 0);
+        QVERIFY(popover->busyWithSheet());
+        QVERIFY(!popover->sheetOpen());
+
+        QWindow other;
+        if (how == u"another window"_s)
+            focusElsewhere(other);
+        else
+            emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+        QTRY_VERIFY(!popover->isVisible());
+        QTRY_COMPARE(view->property(openProperty).toInt(), 0);
+        QVERIFY(!popover->busyWithSheet());
+
+        // The next opening shows the popover without the menu, and a click elsewhere closes
+        // it as usual.
+        other.hide();
+        popover->showAt(QPoint(100, 5));
+        QTRY_VERIFY(popover->isActive());
+        QCOMPARE(view->property(openProperty).toInt(), 0);
+        focusElsewhere(other);
+        QTRY_VERIFY(!popover->isVisible());
     }
 
     void sheetsOpenOnScreenAtTheirOwnSize_data() {

@@ -4,6 +4,7 @@
 #include "catalogue/CatalogueCache.h"
 #include "catalogue/ModelStore.h"
 #include "notify/NotificationService.h"
+#include "notify/PriceAlert.h"
 #include "platform/FreedesktopNotifications.h"
 #include "platform/Http.h"
 #include "platform/Paths.h"
@@ -290,6 +291,53 @@ private slots:
         QCOMPARE(m_store->freshnessText(), stateAfterFetch);
         QCOMPARE(m_store->models().isEmpty() ? 0.0 : m_store->models().first().blendedPrice,
                  priceShown);
+    }
+
+    // The first live fetch after launch measures drops against no earlier list, whether or not
+    // the cache was on show before it: an alert whose model is already at or below it is told
+    // once, unless an earlier run told it already.
+    void firstFetchAfterLaunchComparesAgainstNothing_data() {
+        QTest::addColumn<double>("cached"); // 0: no cache
+        QTest::addColumn<bool>("toldBefore");
+        QTest::addColumn<double>("live");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no cache, below") << 0.0 << false << 1.5 << true;
+        QTest::newRow("cache above, below now") << 3.0 << false << 1.5 << true;
+        QTest::newRow("cache below, below now") << 1.5 << false << 1.5 << true;
+        QTest::newRow("cache below, above now") << 1.5 << false << 2.5 << false;
+        QTest::newRow("no cache, at the threshold") << 0.0 << false << 2.0 << true;
+        QTest::newRow("cache below, told in an earlier run") << 1.5 << true << 1.5 << false;
+    }
+
+    void firstFetchAfterLaunchComparesAgainstNothing() {
+        QFETCH(double, cached);
+        QFETCH(bool, toldBefore);
+        QFETCH(double, live);
+        QFETCH(bool, told);
+
+        // Left by the run before: the alert (told or not) and, maybe, the cache.
+        QList<PriceAlert> stored{PriceAlert{QStringLiteral("a/one"), 2.0, toldBefore}};
+        m_settings->setValue(NotificationService::alertsKey, encodePriceAlerts(stored));
+        m_settings->setValue(NotificationService::seenIdsKey,
+                             QStringList{QStringLiteral("a/one"), QStringLiteral("x/old")});
+        m_notifications = std::make_unique<NotificationService>(*m_settings, *m_desktop);
+        QTRY_VERIFY(m_notifications->isAuthorized());
+        const CatalogueCache file(m_dir->filePath(QStringLiteral("cache/catalogue.json")));
+        if (cached > 0)
+            QVERIFY(file.store(catalogue(cached), m_now.addSecs(-3600)));
+
+        makeStores();
+        m_store->setCache(file, ModelStore::CacheUse::ReadWrite);
+        QCOMPARE(m_store->loadCache(), cached > 0);
+        fetch(catalogue(live));
+        // Then a second fetch at the same price, and one new model to mark the end: notices
+        // arrive in the order they were sent.
+        m_now = m_now.addSecs(1800);
+        fetch(catalogue(live, {QStringLiteral("n/end")}));
+        QTRY_VERIFY(summaries().contains(QStringLiteral("New model available")));
+        const QStringList drops = summaries().filter(QStringLiteral("One dropped below threshold"));
+        QCOMPARE(drops.size(), told ? 1 : 0);
+        QCOMPARE(summaries().last(), QStringLiteral("New model available"));
     }
 
     // A model of the user's list is tracked like a curated one: re-merged at once when

@@ -33,12 +33,101 @@ private slots:
         QCOMPARE(ui::fetchAge(now.addSecs(-secondsAgo), now), expected);
     }
 
+    void subtitle_data() {
+        QTest::addColumn<int>("models");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<qint64>("secondsAgo"); // -1: never fetched
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first fetch under way")
+            << 0 << true << qint64(-1) << u"loading frontier models…"_s;
+        QTest::newRow("fetched nothing, fetching again")
+            << 0 << true << qint64(0) << u"loading frontier models…"_s;
+        QTest::newRow("no data, nothing under way")
+            << 0 << false << qint64(-1) << u"no models to show"_s;
+        QTest::newRow("fetched nothing") << 0 << false << qint64(0) << u"no models to show"_s;
+        QTest::newRow("models") << 312 << false << qint64(4 * 60)
+                                << u"312 models · updated 4m ago"_s;
+        QTest::newRow("models, fetching again")
+            << 312 << true << qint64(4 * 60) << u"312 models · updated 4m ago"_s;
+        QTest::newRow("models, no fetch time")
+            << 3 << false << qint64(-1) << u"3 models · updated —"_s;
+    }
     void subtitle() {
+        QFETCH(int, models);
+        QFETCH(bool, loading);
+        QFETCH(qint64, secondsAgo);
+        QFETCH(QString, expected);
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-        QCOMPARE(ui::subtitle(0, now, now), u"loading frontier models…"_s);
-        QCOMPARE(ui::subtitle(0, QDateTime(), now), u"loading frontier models…"_s);
-        QCOMPARE(ui::subtitle(312, now.addSecs(-4 * 60), now), u"312 models · updated 4m ago"_s);
-        QCOMPARE(ui::subtitle(3, QDateTime(), now), u"3 models · updated —"_s);
+        const QDateTime fetched = secondsAgo < 0 ? QDateTime() : now.addSecs(-secondsAgo);
+        QCOMPARE(ui::subtitle(models, loading, fetched, now), expected);
+    }
+
+    // The badge says what the status bars' class says: live, stale or offline.
+    void freshnessBadge_data() {
+        QTest::addColumn<int>("freshness");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("reason");
+        const int live = int(Freshness::Live);
+        const int stale = int(Freshness::Stale);
+        const int offline = int(Freshness::Offline);
+        QTest::newRow("live") << live << QString() << u"LIVE"_s << u"dim"_s << QString();
+        QTest::newRow("stale by age") << stale << QString() << u"STALE"_s << u"warn"_s
+                                      << u"Not updated for over twice the refresh interval"_s;
+        QTest::newRow("stale, fetch failed")
+            << stale << u"HTTP 503: busy"_s << u"STALE"_s << u"warn"_s << u"HTTP 503: busy"_s;
+        QTest::newRow("no data yet")
+            << offline << QString() << u"OFFLINE"_s << u"faint"_s << u"No model data yet"_s;
+        QTest::newRow("no data, fetch failed") << offline << u"Connection refused"_s << u"OFFLINE"_s
+                                               << u"faint"_s << u"Connection refused"_s;
+    }
+    void freshnessBadge() {
+        QFETCH(int, freshness);
+        QFETCH(QString, error);
+        QFETCH(QString, text);
+        QFETCH(QString, tone);
+        QFETCH(QString, reason);
+        const ui::FreshnessBadge badge = ui::freshnessBadge(Freshness(freshness), error);
+        QCOMPARE(badge.text, text);
+        QCOMPARE(badge.tone, tone);
+        QCOMPARE(badge.reason, reason);
+    }
+
+    void listPlaceholder_data() {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("models");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("fetched");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<int>("expected");
+        using P = ui::ListPlaceholder;
+        QTest::newRow("rows") << 3 << 5 << false << true << false << int(P::None);
+        QTest::newRow("rows while fetching") << 3 << 5 << true << true << true << int(P::None);
+        QTest::newRow("filter hides all") << 0 << 5 << false << true << false << int(P::NoMatch);
+        QTest::newRow("filter hides all, fetching")
+            << 0 << 5 << true << true << false << int(P::NoMatch);
+        QTest::newRow("filter hides all, fetch failed")
+            << 0 << 5 << false << true << true << int(P::NoMatch);
+        QTest::newRow("first fetch under way")
+            << 0 << 0 << true << false << false << int(P::Loading);
+        QTest::newRow("nothing tried yet") << 0 << 0 << false << false << false << int(P::Loading);
+        QTest::newRow("trying again after a failure")
+            << 0 << 0 << true << false << true << int(P::Loading);
+        QTest::newRow("failed") << 0 << 0 << false << false << true << int(P::Unreachable);
+        QTest::newRow("cached nothing, failed")
+            << 0 << 0 << false << true << true << int(P::Unreachable);
+        QTest::newRow("read, none of the models listed")
+            << 0 << 0 << false << true << false << int(P::NoneListed);
+    }
+    void listPlaceholder() {
+        QFETCH(int, listed);
+        QFETCH(int, models);
+        QFETCH(bool, loading);
+        QFETCH(bool, fetched);
+        QFETCH(bool, failed);
+        QFETCH(int, expected);
+        QCOMPARE(int(ui::listPlaceholder(listed, models, loading, fetched, failed)), expected);
     }
 
     void moreLabel_data() {
@@ -167,6 +256,26 @@ private slots:
         QFETCH(double, blended);
         QFETCH(double, threshold);
         QVERIFY(qFuzzyCompare(ui::suggestedAlertThreshold(blended), threshold));
+    }
+
+    void alertLine_data() {
+        QTest::addColumn<double>("threshold");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("price above") << 0.8 << 1.0 << u"Alert when below $0.80"_s;
+        QTest::newRow("just above") << 2.0 << 2.001 << u"Alert when below $2.00"_s;
+        QTest::newRow("at the price")
+            << 0.01 << 0.01 << u"Alert when below $0.01 · already at $0.01"_s;
+        QTest::newRow("price below")
+            << 1.5 << 1.0 << u"Alert when below $1.50 · already at $1.00"_s;
+        QTest::newRow("free") << 0.01 << 0.0 << u"Alert when below $0.01 · already free"_s;
+        QTest::newRow("negative") << 0.01 << -1.0 << u"Alert when below $0.01 · already free"_s;
+    }
+    void alertLine() {
+        QFETCH(double, threshold);
+        QFETCH(double, price);
+        QFETCH(QString, expected);
+        QCOMPARE(ui::alertLineText(threshold, price), expected);
     }
 
     void descriptionExcerpt_data() {

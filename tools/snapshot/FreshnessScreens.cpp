@@ -1,6 +1,6 @@
 // The popover when its data is not live: the last good catalogue, three hours old, that the
 // network cannot refresh (STALE in the header, the reason in its tool tip), and a first start
-// with no data and no network (the list says so and offers to try again).
+// with no data and no network (OFFLINE in the header; the list says so and offers to try again).
 
 #include "Snapshot.h"
 

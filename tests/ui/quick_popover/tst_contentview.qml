@@ -674,13 +674,66 @@ TestCase {
         verify(subtitle.text.endsWith(" models · updated 1h ago"), subtitle.text)
     }
 
+    // What the header and the list say while there is no row to show. "No models match" only
+    // when a filter hides models that exist.
+    function test_emptyStates_data() {
+        return [
+            { tag: "first fetch under way", loading: true, fetched: false, error: "",
+              freshness: "offline", models: 0, badge: "OFFLINE", tone: "faint",
+              subtitle: "loading frontier models…", list: "Loading the model catalogue…",
+              unreachable: false },
+            { tag: "trying again after a failure", loading: true, fetched: false,
+              error: "Connection refused", freshness: "offline", models: 0, badge: "OFFLINE",
+              tone: "faint", subtitle: "loading frontier models…",
+              list: "Loading the model catalogue…", unreachable: false },
+            { tag: "failed, no data", loading: false, fetched: false, error: "Connection refused",
+              freshness: "offline", models: 0, badge: "OFFLINE", tone: "faint",
+              subtitle: "no models to show", list: "", unreachable: true },
+            { tag: "read, none of the models listed", loading: false, fetched: true, error: "",
+              freshness: "live", models: 0, badge: "LIVE", tone: "dim",
+              subtitle: "no models to show",
+              list: "The catalogue lists none of the chosen models.", unreachable: false },
+            { tag: "filter hides the models", loading: false, fetched: true, error: "",
+              freshness: "live", models: 2, badge: "LIVE", tone: "dim",
+              subtitle: "2 models · updated just now", list: "No models match this filter.",
+              unreachable: false },
+            { tag: "filter hides the models while fetching", loading: true, fetched: true,
+              error: "", freshness: "stale", models: 2, badge: "STALE", tone: "warn",
+              subtitle: "2 models · updated just now", list: "No models match this filter.",
+              unreachable: false },
+        ]
+    }
+    function test_emptyStates(data) {
+        const models = []
+        for (let i = 0; i < data.models; ++i)
+            models.push(model("p/m" + i, { tier: "open" }))
+        const store = createTemporaryObject(fakeStore, testCase, {
+            models: models, isLoading: data.loading, freshness: data.freshness,
+            lastError: data.error
+        })
+        if (data.fetched)
+            store.lastFetch = new Date()
+        const view = makeView(store)
+        // The "Frontier" chip hides the "open" models.
+        mouseClick(findChild(view, "chip_Frontier"))
+        compare(view.listModel.count, 0)
+        compare(findChild(view, "freshnessText").text, data.badge)
+        compare(String(findChild(view, "freshnessText").color), String(Tokens[data.tone]))
+        compare(findChild(view, "subtitle").text, data.subtitle)
+        const empty = findChild(view, "emptyText")
+        compare(empty.visible, data.list !== "")
+        compare(empty.text, data.list)
+        compare(findChild(view, "unreachableState").visible, data.unreachable)
+    }
+
     function test_subtitleWhileLoading() {
-        const store = createTemporaryObject(fakeStore, testCase)
+        const store = createTemporaryObject(fakeStore, testCase, { isLoading: true, freshness: "offline" })
         const view = makeView(store)
         compare(findChild(view, "subtitle").text, "loading frontier models…")
         compare(findChild(view, "emptyText").visible, true)
-        compare(findChild(view, "emptyText").text, "No models match this filter.")
+        compare(findChild(view, "emptyText").text, "Loading the model catalogue…")
         store.models = [model("a/one", { score: 5 })]
+        store.isLoading = false
         compare(findChild(view, "subtitle").text, "1 models · updated —")
         compare(findChild(view, "emptyText").visible, false)
     }
@@ -767,6 +820,10 @@ TestCase {
               tip: "Not updated for over twice the refresh interval" },
             { tag: "stale, fetch failed", freshness: "stale", error: "HTTP 503: busy",
               text: "STALE", token: "warn", tip: "HTTP 503: busy" },
+            { tag: "no data yet", freshness: "offline", error: "", text: "OFFLINE",
+              token: "faint", tip: "No model data yet" },
+            { tag: "no data, fetch failed", freshness: "offline", error: "Connection refused",
+              text: "OFFLINE", token: "faint", tip: "Connection refused" },
         ]
     }
 
@@ -779,6 +836,10 @@ TestCase {
         const text = findChild(view, "freshnessText")
         compare(text.text, data.text)
         compare(String(text.color), String(Tokens[data.token]))
+        const dot = findChild(view, "freshnessDot")
+        compare(dot.visible, data.text !== "LIVE")
+        if (dot.visible)
+            compare(String(dot.color), String(Tokens[data.token]))
         compare(indicator.ToolTip.text, data.tip)
         mouseMove(indicator, indicator.width / 2, indicator.height / 2)
         if (data.tip !== "")
@@ -795,11 +856,16 @@ TestCase {
         verify(state.visible)
         verify(!findChild(view, "emptyText").visible)
         compare(findChild(view, "unreachableError").text, "Connection refused")
+        compare(findChild(view, "freshnessText").text, "OFFLINE")
         mouseClick(findChild(view, "tryAgainButton"))
         compare(store.refreshes, 1)
-        // While the new try is under way, and once data arrives, the state goes away.
+        // While the new try is under way the list says so; once data arrives, the state goes
+        // away.
         store.isLoading = true
         verify(!state.visible)
+        verify(findChild(view, "emptyText").visible)
+        compare(findChild(view, "emptyText").text, "Loading the model catalogue…")
+        compare(findChild(view, "freshnessText").text, "OFFLINE")
         store.isLoading = false
         store.freshness = "live"
         store.lastError = ""
@@ -952,6 +1018,29 @@ TestCase {
         mouseClick(button)
         compare(NotificationService.alertFor("p/one"), undefined)
         compare(findChild(row, "alertText").text, "Set price-drop alert")
+    }
+
+    // An alert the price already meets is said at once, and so is a price that falls to an
+    // alert while the row is on show.
+    function test_alertLineSaysThePriceIsAlreadyBelow() {
+        const store = createTemporaryObject(fakeStore, testCase)
+        store.models = [model("p/cheap", { score: 9, inputPrice: 0.01, outputPrice: 0.01, blendedPrice: 0.01 }),
+                        model("p/one", { score: 5, inputPrice: 1, outputPrice: 1, blendedPrice: 1.0 })]
+        const view = makeView(store)
+        let row = expand(view, "p/cheap")
+        const button = findChild(row, "alertButton")
+        compare(button.text, "Alert at $0.01")
+        mouseClick(button)
+        compare(NotificationService.alertFor("p/cheap").threshold, 0.01)
+        compare(findChild(row, "alertText").text, "Alert when below $0.01 · already at $0.01")
+
+        row = expand(view, "p/one")
+        mouseClick(findChild(row, "alertButton"))
+        compare(findChild(row, "alertText").text, "Alert when below $0.80")
+        store.models = [store.models[0],
+                        model("p/one", { score: 5, inputPrice: 0.5, outputPrice: 0.5, blendedPrice: 0.5 })]
+        compare(findChild(rowFor(view, "p/one"), "alertText").text,
+                "Alert when below $0.80 · already at $0.50")
     }
 
     function test_openRouterChipOpensTheModelPage() {
