@@ -166,6 +166,44 @@ private slots:
         QCOMPARE(m_server.requestCount("/watcher/config.json"), 1);
     }
 
+    // In every format a line tells news: a refresh that brings the same label, freshness and
+    // error prints nothing, though its fetch time (which the json line carries) is new.
+    void jsonFollowsOnlyNews() {
+        const QTemporaryDir cacheHome;
+        QProcess json;
+        json.setProcessEnvironment(watchEnvironment(cacheHome.path()));
+        json.start(QStringLiteral(PRICELARK_BINARY),
+                   {QStringLiteral("--print"), QStringLiteral("--watch"),
+                    QStringLiteral("--format"), QStringLiteral("json"),
+                    QStringLiteral("--catalogue-url"), m_server.url("/json/models").toString(),
+                    QStringLiteral("--config-url"), m_server.url("/json/config.json").toString()});
+        QVERIFY2(json.waitForStarted(10000), qPrintable(json.errorString()));
+        QList<QJsonObject> lines;
+        const auto read = [&] {
+            while (json.canReadLine())
+                lines.append(QJsonDocument::fromJson(json.readLine()).object());
+            return lines.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(read(), 1, 10000);
+        QCOMPARE(lines.first().value(QStringLiteral("label")).toString(),
+                 QStringLiteral("✦ GPT-5 $9"));
+        const QString firstFetch = lines.first().value(QStringLiteral("fetchedAt")).toString();
+
+        // The same catalogue again, a second later at least, so that the time a line would
+        // carry is another; then a new price.
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY(QDateTime::currentSecsSinceEpoch() > second);
+        trayRefreshes(catalogue("0.000009"));
+        trayRefreshes(catalogue("0.000005"));
+        QTRY_COMPARE_WITH_TIMEOUT(read(), 2, 10000);
+        QCOMPARE(lines.last().value(QStringLiteral("label")).toString(),
+                 QStringLiteral("✦ GPT-5 $6"));
+        QVERIFY(lines.last().value(QStringLiteral("fetchedAt")).toString() > firstFetch);
+        QCOMPARE(m_server.requestCount("/json/models"), 0);
+        json.kill();
+        json.waitForFinished(5000);
+    }
+
     void fetchesByItselfWhenTheTrayQuits() {
         // Its own catalogue in the cache, from longer ago than the minute in which a cached
         // catalogue stands for a fetch: on its own again, it fetches.
