@@ -230,4 +230,10 @@ QByteArray watchLine(OutputFormat format, const BarState& state) {
     return barOutput(format, state);
 }
 
+QByteArray watchChangeKey(OutputFormat format, const BarState& state) {
+    BarState withoutTime = state;
+    withoutTime.fetchedAt = {};
+    return watchLine(format, withoutTime);
+}
+
 } // namespace app

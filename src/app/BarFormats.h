@@ -65,6 +65,14 @@ QByteArray barOutput(OutputFormat format, const BarState& state);
 // others.
 QByteArray watchLine(OutputFormat format, const BarState& state);
 
+// What decides whether the watching mode prints a new line in `format`: two states with the
+// same key print the same news. It is the line leaving out when the data was fetched, so a line
+// follows a change of the label, the freshness or the error, as far as the format shows them
+// (the label alone for text; label and freshness for i3blocks and polybar; label, freshness
+// and error for json; for waybar also the top models of its tool tip), and never a refresh
+// that changed nothing else.
+QByteArray watchChangeKey(OutputFormat format, const BarState& state);
+
 // The colour of a bar's label: none while live, the palette's warn while stale, its faint while
 // offline (dark variants: bars are usually dark). "#rrggbb", or empty.
 QString barColour(Freshness freshness);

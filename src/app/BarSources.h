@@ -42,10 +42,10 @@ private:
     BarState m_state;
 };
 
-// Fetches the catalogue itself, as the tray does: with the tray's cached catalogue on show from
-// the start (read, never written; one fetched under a minute ago counts as a fetch), then at
-// the refresh interval, again after 1, 2, 4… minutes while fetches fail, and at once when the
-// network comes back or the machine wakes.
+// Fetches the catalogue itself, as the tray does: with the cached catalogue of its address on
+// show from the start (one fetched under a minute ago counts as a fetch), then at the refresh
+// interval, again after 1, 2, 4… minutes while fetches fail, and at once when the network comes
+// back or the machine wakes. What it fetches goes into the cache as the print mode's does.
 class CatalogueFetcher : public BarSource {
     Q_OBJECT
 public:

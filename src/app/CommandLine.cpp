@@ -75,8 +75,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("With --print: the same as --format json."));
     const QCommandLineOption watch(
         QStringLiteral("watch"),
-        QStringLiteral("With --print: keep running, and print a line whenever the label or its "
-                       "freshness changes."));
+        QStringLiteral("With --print: keep running, and print a line whenever the label, its "
+                       "freshness (live, stale, offline) or the last fetch's error changes, as far "
+                       "as the format shows them (waybar: also the models of its tool tip); a "
+                       "refresh that changes none of them prints nothing."));
     const QCommandLineOption search(
         QStringLiteral("search"),
         QStringLiteral("With --print: print the models whose name, id or provider contains "

@@ -36,12 +36,14 @@ struct PrintData {
 
 // The one-shot mode for status bars and scripts: loads the configuration (fetched, else
 // cached, else built-in), fetches the catalogue once, and renders the label and the lists in
-// the options' format. A catalogue in the tray's cache (`cachePath`) that was fetched less than
-// a minute ago answers without any fetch. When the fetch fails it answers from the cache,
-// saying how old that is; text and JSON fail only when there is no data at all, while the bar
-// formats always succeed (a bar hides a module whose command fails) and show that there is
-// none. Reads `settings` (title style, pins, cached configuration) and the cache, and writes
-// nothing. Runs a local event loop, so it needs a QCoreApplication but no display.
+// the options' format. A catalogue in the shared cache (`cachePath`) fetched from the same
+// address less than a minute ago answers without any fetch. When the fetch fails it answers
+// from the cache for that address, saying how old that is; text and JSON fail only when there
+// is no data at all, while the bar formats always succeed (a bar hides a module whose command
+// fails) and show that there is none. Reads `settings` (title style, pins, cached
+// configuration) and writes none of it; a fetch that decoded goes into the cache, unless the
+// cache holds another address's catalogue. Runs a local event loop, so it needs a
+// QCoreApplication but no display.
 PrintResult runPrintMode(const Options& options, QSettings& settings,
                          const QString& cachePath = platform::catalogueCachePath());
 

@@ -18,7 +18,7 @@ ReadOnlyStores::ReadOnlyStores(const platform::Endpoints& endpoints, QSettings& 
     , m_pins(settings)
     , m_userModels(settings) {
     connectUserList(m_catalogue, m_userModels);
-    m_catalogue.setCache(CatalogueCache(cachePath), ModelStore::CacheUse::ReadOnly);
+    m_catalogue.setCache(CatalogueCache(cachePath), ModelStore::CacheUse::Guest);
     m_catalogue.setRefreshInterval(refreshInterval());
 }
 

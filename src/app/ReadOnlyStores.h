@@ -18,10 +18,13 @@ class QSettings;
 
 namespace app {
 
-// The stores of the modes that write nothing (--print and --watch): the configuration as the
-// tray left it in the settings (else the built-in one), the catalogue with the tray's cache,
-// the label style, the pins and the user's own list. Each is fetched on demand and nothing is
-// ever stored.
+// The stores of the modes that leave the user's state alone (--print and --watch): the
+// configuration as the tray left it in the settings (else the built-in one), the catalogue with
+// the shared cache, the label style, the pins and the user's own list. Each is fetched on
+// demand; no setting, history or notice is ever written. The one thing kept is the catalogue
+// cache, derived data: a fetch that decoded is stored there for the next caller (see
+// ModelStore::CacheUse::Guest), so that a bar running --print every few seconds asks the
+// server at most once a minute.
 class ReadOnlyStores {
 public:
     // A catalogue fetched this recently stands for a fetch of its own: bars that run --print
@@ -31,9 +34,10 @@ public:
     ReadOnlyStores(const platform::Endpoints& endpoints, QSettings& settings,
                    const QString& cachePath, platform::Clock clock = platform::systemClock());
 
-    // Puts the cached catalogue on show. It may stand for a fetch (recentCache()) when it was
-    // fetched less than recentCacheAge ago from a network address: a local file costs nothing
-    // to read again, and may well have changed since.
+    // Puts the cached catalogue on show, if it was fetched from this catalogue address. It may
+    // stand for a fetch (recentCache()) when it was fetched less than recentCacheAge ago from a
+    // network address: a local file costs nothing to read again, and may well have changed
+    // since.
     bool loadCache() { return m_catalogue.loadCache(); }
     bool recentCache() const;
     // Fetches the configuration, then the catalogue; `done` runs once both have ended.

@@ -75,14 +75,15 @@ private:
         connect(m_source.get(), &BarSource::changed, this, &Watcher::show);
     }
 
-    // A line is printed when it differs from the last one: the label or the freshness changed
-    // (or, for the formats that carry more, the tool tip or the error).
+    // A line is printed when what it tells has changed; a new fetch time alone is no news (it
+    // changes at every refresh, and the line that goes out carries the latest one).
     void show(const BarState& state) {
-        const QByteArray line = watchLine(m_options.format, state);
-        if (line == m_lastLine)
+        QByteArray key = watchChangeKey(m_options.format, state);
+        if (m_printed && key == m_lastKey)
             return;
-        m_lastLine = line;
-        m_out.write(line);
+        m_printed = true;
+        m_lastKey = std::move(key);
+        m_out.write(watchLine(m_options.format, state));
     }
 
     const Options& m_options;
@@ -92,7 +93,8 @@ private:
     QDBusConnection m_bus;
     std::unique_ptr<BarSource> m_source;
     bool m_fetching = false;
-    QByteArray m_lastLine;
+    bool m_printed = false;
+    QByteArray m_lastKey;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueCache.h"
 
+#include "platform/Endpoints.h"
 #include "platform/Logging.h"
 
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QSaveFile>
 
 namespace {
+
+// Room for a long mirror address; the file is three short lines.
+constexpr qint64 maxTimeFileBytes = 8 * 1024;
 
 std::optional<QByteArray> readAll(const QString& path, qint64 limit) {
     QFile file(path);
@@ -26,29 +30,64 @@ bool writeAtomically(const QString& path, const QByteArray& bytes) {
     return true;
 }
 
+// A password has no business in a cache file, and telling sources apart needs none.
+QUrl withoutPassword(const QUrl& address) {
+    return address.adjusted(QUrl::RemovePassword);
+}
+
 } // namespace
 
 CatalogueCache::CatalogueCache(QString path)
     : m_path(std::move(path)) {}
 
 std::optional<CachedCatalogue> CatalogueCache::load() const {
-    auto body = readAll(m_path, maxBodyBytes);
-    const auto timeText = readAll(timePath(), 64);
-    if (!body || !timeText)
+    const auto timeText = readAll(timePath(), maxTimeFileBytes);
+    if (!timeText)
+        return std::nullopt;
+    const QList<QByteArray> lines = timeText->trimmed().split('\n');
+    // One line: the time alone, as written before the address was kept.
+    if (lines.size() != 1 && lines.size() != 3)
         return std::nullopt;
     const QDateTime fetchedAt =
-        QDateTime::fromString(QString::fromLatin1(timeText->trimmed()), Qt::ISODateWithMs);
+        QDateTime::fromString(QString::fromLatin1(lines.at(0).trimmed()), Qt::ISODateWithMs);
     if (!fetchedAt.isValid())
         return std::nullopt;
-    return CachedCatalogue{std::move(*body), fetchedAt.toUTC()};
+    QUrl address;
+    std::optional<qint64> size;
+    if (lines.size() == 3) {
+        address = QUrl::fromEncoded(lines.at(1).trimmed(), QUrl::StrictMode);
+        bool isNumber = false;
+        size = lines.at(2).trimmed().toLongLong(&isNumber);
+        if (!isNumber || !address.isValid() || address.isEmpty())
+            return std::nullopt;
+    }
+    auto body = readAll(m_path, maxBodyBytes);
+    if (!body || (size && body->size() != *size))
+        return std::nullopt;
+    return CachedCatalogue{std::move(*body), fetchedAt.toUTC(), address};
 }
 
-bool CatalogueCache::store(const QByteArray& body, const QDateTime& fetchedAt) const {
+bool CatalogueCache::sameSource(const QUrl& stored, const QUrl& address) {
+    const QUrl wanted = withoutPassword(address);
+    return stored.isEmpty() ? wanted == platform::defaultCatalogueUrl() : stored == wanted;
+}
+
+std::optional<CachedCatalogue> CatalogueCache::loadFor(const QUrl& address) const {
+    auto cached = load();
+    if (!cached || !sameSource(cached->address, address))
+        return std::nullopt;
+    return cached;
+}
+
+bool CatalogueCache::store(const QByteArray& body, const QDateTime& fetchedAt,
+                           const QUrl& address) const {
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
         qCWarning(lcCatalogue).noquote()
             << "The catalogue cache folder could not be made for" << m_path;
         return false;
     }
-    return writeAtomically(m_path, body) &&
-           writeAtomically(timePath(), fetchedAt.toUTC().toString(Qt::ISODateWithMs).toLatin1());
+    const QByteArray about = fetchedAt.toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n' +
+                             withoutPassword(address).toEncoded() + '\n' +
+                             QByteArray::number(body.size()) + '\n';
+    return writeAtomically(m_path, body) && writeAtomically(timePath(), about);
 }

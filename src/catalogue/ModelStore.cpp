@@ -8,6 +8,14 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+// A catalogue without a single entry decodes, but it is no catalogue to show or to keep: the
+// lists and the cache from the last good one stay, as for any failed fetch.
+const QString noModels = QStringLiteral("The catalogue answered with no models.");
+
+} // namespace
+
 ModelStore::ModelStore(platform::HttpClient& http, QUrl catalogueUrl, CuratedSource curated,
                        platform::Clock clock, QObject* parent)
     : QObject(parent)
@@ -28,13 +36,13 @@ void ModelStore::setCache(CatalogueCache cache, CacheUse use) {
 bool ModelStore::loadCache() {
     if (!m_cache || m_lastFetch.isValid())
         return false;
-    const std::optional<CachedCatalogue> cached = m_cache->load();
+    const std::optional<CachedCatalogue> cached = m_cache->loadFor(m_url);
     if (!cached)
         return false;
     const auto decoded = decodeCatalogue(cached->body);
-    if (!decoded) {
-        qCInfo(lcCatalogue).noquote()
-            << "Ignored the cached catalogue" << m_cache->path() << "-" << decoded.error();
+    if (!decoded || decoded.value().isEmpty()) {
+        qCInfo(lcCatalogue).noquote() << "Ignored the cached catalogue" << m_cache->path() << "-"
+                                      << (decoded ? noModels : decoded.error());
         return false;
     }
     m_catalogue =
@@ -55,13 +63,14 @@ ModelStore::Catalogue ModelStore::catalogue() const {
     if (m_catalogue)
         return m_catalogue;
     // Only a catalogue in the cache is ever let go.
-    const std::optional<CachedCatalogue> cached = m_cache->load();
+    const std::optional<CachedCatalogue> cached = m_cache->loadFor(m_url);
     auto decoded = cached
                        ? decodeCatalogue(cached->body)
                        : platform::Decoded<QList<ORModel>>::failure(QStringLiteral("it is gone"));
     if (!decoded) {
-        // The file went away or changed under the running app: the listed models stay on
-        // show, and the next fetch brings the whole catalogue back.
+        // The file went away or changed under the running app (another program may have
+        // stored another address's catalogue there): the listed models stay on show, and the
+        // next fetch brings the whole catalogue back.
         qCWarning(lcCatalogue).noquote() << "Could not read the catalogue back from"
                                          << m_cache->path() << "-" << decoded.error();
         return std::make_shared<const QList<AIModel>>();
@@ -125,15 +134,15 @@ void ModelStore::finish(quint64 sequence, const platform::HttpResult& result) {
     std::optional<QList<ORModel>> catalogue;
     if (!result.failed()) {
         // The body decides, whatever the status: a catalogue behind a 400 is still one. When
-        // it does not decode, the status leads the reason, so that a 429 or a 503 does not
-        // read as a malformed document.
+        // it does not decode or lists no models, the status leads the reason, so that a 429 or
+        // a 503 does not read as a malformed document.
         auto decoded = decodeCatalogue(result.body);
-        if (decoded)
+        if (decoded && !decoded.value().isEmpty())
             catalogue = std::move(decoded).value();
-        else if (result.hasUnsuccessfulStatus())
-            why = QStringLiteral("HTTP %1: %2").arg(result.status).arg(decoded.error());
         else
-            why = decoded.error();
+            why = decoded ? noModels : decoded.error();
+        if (!catalogue && result.hasUnsuccessfulStatus())
+            why = QStringLiteral("HTTP %1: %2").arg(result.status).arg(why);
     }
     if (stale) {
         qCDebug(lcCatalogue) << "Dropped a catalogue response older than the data on show";
@@ -150,9 +159,24 @@ void ModelStore::finish(quint64 sequence, const platform::HttpResult& result) {
     m_published = sequence;
     publish(std::make_shared<const QList<AIModel>>(catalogue::catalogueModels(*catalogue)),
             catalogue::findNewModels(*catalogue, m_clock()), *catalogue);
-    if (m_cache && m_cacheUse == CacheUse::ReadWrite && m_cache->store(result.body, m_lastFetch))
-        releaseCatalogue();
+    storeInCache(result.body);
     emit fetchFinished(true);
+}
+
+void ModelStore::storeInCache(const QByteArray& body) {
+    if (!m_cache)
+        return;
+    if (m_cacheUse == CacheUse::Guest) {
+        if (m_url.isLocalFile())
+            return;
+        // Another address's catalogue is someone else's to replace. A cache that cannot be
+        // read is nobody's.
+        const std::optional<CachedCatalogue> held = m_cache->load();
+        if (held && !CatalogueCache::sameSource(held->address, m_url))
+            return;
+    }
+    if (m_cache->store(body, m_lastFetch, m_url))
+        releaseCatalogue();
 }
 
 void ModelStore::publish(Catalogue all, QList<AIModel> newModels, const QList<ORModel>& catalogue) {

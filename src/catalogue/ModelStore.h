@@ -74,14 +74,23 @@ public:
     // (the user's list changed). No new observation: `lastFetch` and the sink are left alone.
     void remerge();
 
-    enum class CacheUse { ReadWrite, ReadOnly };
-    // Where the last catalogue that decoded is kept. ReadWrite stores every published fetch
-    // there; ReadOnly (the print mode, which writes nothing) only reads it.
+    // How a store shares the one cache file with other programs.
+    enum class CacheUse {
+        // The tray's: every published fetch is stored there, over whatever the file held.
+        ReadWrite,
+        // The print mode's: a published fetch is stored unless the file holds another
+        // address's catalogue (the tray's, most likely, which it starts from when offline), and
+        // never one read from a local file, which costs nothing to read again.
+        Guest,
+    };
+    // Where the last catalogue that decoded is kept. Only a catalogue fetched from this store's
+    // address is ever read from it.
     void setCache(CatalogueCache cache, CacheUse use);
     // Publishes the cached catalogue while nothing is on show yet: both lists, and `lastFetch`
     // the time it was fetched. It is no new observation, so the update sink is not called.
-    // False when there is no cache, it does not decode (one log line; it is derived data and
-    // the next good fetch overwrites it), or data is already on show.
+    // False when there is no cache for this store's address, it does not decode or holds no
+    // models (one log line; it is derived data and the next good fetch overwrites it), or data
+    // is already on show.
     bool loadCache();
 
     // Data stays live for twice the refresh interval after its fetch (30 minutes unless set).
@@ -127,6 +136,8 @@ signals:
 
 private:
     void finish(quint64 sequence, const platform::HttpResult& result);
+    // Keeps a fetched body that was published in the cache, as the cache use allows.
+    void storeInCache(const QByteArray& body);
     // The curated and user lists over `catalogue`, as the sources give them now.
     QList<AIModel> merged(const QList<AIModel>& catalogue) const;
     void publish(Catalogue all, QList<AIModel> newModels, const QList<ORModel>& catalogue);
@@ -152,7 +163,7 @@ private:
     std::optional<QString> m_lastError;
 
     std::optional<CatalogueCache> m_cache;
-    CacheUse m_cacheUse = CacheUse::ReadOnly;
+    CacheUse m_cacheUse = CacheUse::Guest;
     std::chrono::seconds m_refreshInterval = std::chrono::minutes(30);
     bool m_lastAttemptFailed = false;
     Freshness m_freshness = Freshness::Offline;

@@ -305,7 +305,7 @@ private slots:
     // works.
     void startsFromTheCacheAndComesBackByItself() {
         const QDateTime cachedAt = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
-        QVERIFY(cache().store(catalogue(), cachedAt));
+        QVERIFY(cache().store(catalogue(), cachedAt, m_server.url("/broken")));
         m_server.setResponse("/broken", 503, "<html>busy</html>");
         auto delegate = launch(1h, "/broken");
         QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));

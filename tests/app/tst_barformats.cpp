@@ -202,6 +202,71 @@ private slots:
         QCOMPARE(line.count('\n'), 1);
     }
 
+    // Watching prints a new line when the label, the freshness or the error changes, as far as
+    // the format shows them (and, for waybar, the models of its tool tip), and never for a
+    // refresh that brought nothing but a new fetch time.
+    void watchPrintsOnlyNews_data() {
+        QTest::addColumn<OutputFormat>("format");
+        QTest::addColumn<BarState>("before");
+        QTest::addColumn<BarState>("after");
+        QTest::addColumn<bool>("printed");
+
+        BarState refreshed = live();
+        refreshed.fetchedAt = fetchedAt.addSecs(1800);
+        BarState relabelled = live();
+        relabelled.label = QStringLiteral("✦ GPT-5 $4");
+        relabelled.price = QStringLiteral("$4");
+        BarState otherError = stale();
+        otherError.error = QStringLiteral("HTTP 429: slow down");
+        BarState staleLater = stale();
+        staleLater.fetchedAt = fetchedAt.addSecs(60);
+        BarState cheaperSecond = live();
+        cheaperSecond.top[1].price = QStringLiteral("$20");
+
+        const std::pair<OutputFormat, const char*> formats[] = {
+            {OutputFormat::Text, "text"},
+            {OutputFormat::Json, "json"},
+            {OutputFormat::Waybar, "waybar"},
+            {OutputFormat::I3blocks, "i3blocks"},
+            {OutputFormat::Polybar, "polybar"}};
+        for (const auto& [format, name] : formats) {
+            QTest::addRow("%s, nothing new", name) << format << live() << live() << false;
+            QTest::addRow("%s, a new fetch time alone", name)
+                << format << live() << refreshed << false;
+            QTest::addRow("%s, stale with another fetch time", name)
+                << format << stale() << staleLater << false;
+            QTest::addRow("%s, label", name) << format << live() << relabelled << true;
+            // The text form shows no freshness but the dash of no data.
+            QTest::addRow("%s, live to stale", name)
+                << format << live() << stale() << (format != OutputFormat::Text);
+            QTest::addRow("%s, stale to offline", name) << format << stale() << offline() << true;
+        }
+        // The error shows in json and waybar only.
+        QTest::newRow("json, error") << OutputFormat::Json << stale() << otherError << true;
+        QTest::newRow("waybar, error") << OutputFormat::Waybar << stale() << otherError << true;
+        QTest::newRow("text, error") << OutputFormat::Text << stale() << otherError << false;
+        QTest::newRow("i3blocks, error")
+            << OutputFormat::I3blocks << stale() << otherError << false;
+        QTest::newRow("polybar, error") << OutputFormat::Polybar << stale() << otherError << false;
+        // Another model of the tool tip changed its price.
+        QTest::newRow("waybar, tool tip")
+            << OutputFormat::Waybar << live() << cheaperSecond << true;
+        QTest::newRow("json, tool tip") << OutputFormat::Json << live() << cheaperSecond << false;
+    }
+
+    void watchPrintsOnlyNews() {
+        QFETCH(OutputFormat, format);
+        QFETCH(BarState, before);
+        QFETCH(BarState, after);
+        QFETCH(bool, printed);
+        QCOMPARE(app::watchChangeKey(format, before) != app::watchChangeKey(format, after),
+                 printed);
+        // The line that does go out carries the latest fetch time.
+        if (format == OutputFormat::Json && after.fetchedAt.isValid())
+            QVERIFY(app::watchLine(format, after)
+                        .contains(after.fetchedAt.toString(Qt::ISODate).toLatin1()));
+    }
+
     // The short text is the price the label shows, in every title style.
     void priceOfTheLabel_data() {
         QTest::addColumn<QString>("style");

@@ -47,17 +47,28 @@ class TestOfflineStart : public QObject {
         QVERIFY2(m_watcher.waitForItems(1, 20000), "the app's status item never registered");
     }
 
-    void quit(QProcess& app) {
+    // One of the menu's actions, as a script would ask for it.
+    void activateAction(const QString& action) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             appService, QStringLiteral("/app/pricelark/Pricelark"),
             QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
-        call << QStringLiteral("quit") << QVariant::fromValue(QVariantList()) << QVariantMap();
+        call << action << QVariant::fromValue(QVariantList()) << QVariantMap();
         QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    }
+
+    void quit(QProcess& app) {
+        activateAction(QStringLiteral("quit"));
         QVERIFY(app.waitForFinished(20000));
         QTRY_VERIFY(m_watcher.registeredItems().isEmpty());
     }
 
     QString label() { return m_watcher.itemProperty(QStringLiteral("XAyatanaLabel")).toString(); }
+
+    QString toolTipDescription() {
+        return qdbus_cast<platform::SniToolTip>(
+                   m_watcher.itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>())
+            .description;
+    }
 
     QString freshness() {
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -90,11 +101,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("✦ GPT-5 $3"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(freshness(), QStringLiteral("stale"), 20000);
         // The tool tip says how old the data is and why it is not newer.
-        const auto toolTip = qdbus_cast<platform::SniToolTip>(
-            m_watcher.itemProperty(QStringLiteral("ToolTip")).value<QDBusArgument>());
-        QVERIFY2(toolTip.description.startsWith(QStringLiteral("Last updated ")) &&
-                     toolTip.description.contains(QStringLiteral("refused")),
-                 qPrintable(toolTip.description));
+        const QString toolTip = toolTipDescription();
+        QVERIFY2(toolTip.startsWith(QStringLiteral("Last updated ")) &&
+                     toolTip.contains(QStringLiteral("refused")),
+                 qPrintable(toolTip));
 
         // It comes back with new prices; the app tries again a minute after its failure.
         m_server.setResponse("/api/v1/models", 200, catalogue("0.000005")); // $6.25
@@ -102,6 +112,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("✦ GPT-5 $6"), 90000);
         QCOMPARE(freshness(), QStringLiteral("live"));
         quit(second);
+    }
+
+    // The catalogue answers, but with no models: no catalogue to show or to keep. The running
+    // app keeps its lists and says why the data is stale; started again without a network, it
+    // still has the last good catalogue.
+    void emptyAnswerKeepsTheLastCatalogue() {
+        m_server.setResponse("/api/v1/models", 200, catalogue("0.00000125")); // $3.44
+        QProcess first;
+        start(first);
+        QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("✦ GPT-5 $3"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(freshness(), QStringLiteral("live"), 20000);
+
+        m_server.setResponse("/api/v1/models", 200, R"({"data":[]})");
+        const int before = m_server.requestCount("/api/v1/models");
+        activateAction(QStringLiteral("refresh"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount("/api/v1/models"), before + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(freshness(), QStringLiteral("stale"), 10000);
+        QCOMPARE(label(), QStringLiteral("✦ GPT-5 $3"));
+        QTRY_VERIFY2(
+            toolTipDescription().contains(QStringLiteral("The catalogue answered with no models.")),
+            qPrintable(toolTipDescription()));
+        quit(first);
+
+        m_server.stop();
+        QProcess second;
+        start(second);
+        QTRY_COMPARE_WITH_TIMEOUT(label(), QStringLiteral("✦ GPT-5 $3"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(freshness(), QStringLiteral("stale"), 20000);
+        quit(second);
+        QVERIFY(m_server.restart());
     }
 };
 

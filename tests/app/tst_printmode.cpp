@@ -223,40 +223,62 @@ private slots:
         QVERIFY(text.out.contains("From the catalogue · " + QByteArray::number(otherIds.size())));
     }
 
-    // A catalogue that cannot be reached: the tray's last good copy answers, marked stale;
-    // without one there is nothing to print.
+    // A catalogue that cannot be reached, or that answers with no models: the last good copy
+    // of the same address answers, marked stale; without one there is nothing to print (the
+    // catalogue of another address is not this one's, and is left as it was).
     void answersFromTheCacheWhenTheFetchFails_data() {
         QTest::addColumn<bool>("json");
-        QTest::addColumn<bool>("cached");
-        QTest::newRow("json, cache") << true << true;
-        QTest::newRow("text, cache") << false << true;
-        QTest::newRow("json, no cache") << true << false;
-        QTest::newRow("text, no cache") << false << false;
+        QTest::addColumn<QString>("failure"); // "refused" or "empty"
+        QTest::addColumn<QString>("cached");  // "same" address, "other" address, "none"
+        for (const bool json : {true, false}) {
+            for (const char* failure : {"refused", "empty"}) {
+                for (const char* cached : {"same", "other", "none"})
+                    QTest::addRow("%s, %s, %s cache", json ? "json" : "text", failure, cached)
+                        << json << QString::fromLatin1(failure) << QString::fromLatin1(cached);
+            }
+        }
     }
 
     void answersFromTheCacheWhenTheFetchFails() {
         QFETCH(bool, json);
-        QFETCH(bool, cached);
+        QFETCH(QString, failure);
+        QFETCH(QString, cached);
         const QString cachePath =
             m_home.filePath(QStringLiteral(".cache/Pricelark/catalogue.json"));
         const QDateTime fetchedAt =
             QDateTime::currentDateTimeUtc().addSecs(-3 * 3600 - 120).addMSecs(-250);
-        if (cached)
+        const QString catalogueUrl = failure == QLatin1String("refused")
+                                         ? QStringLiteral("http://127.0.0.1:1/api/v1/models")
+                                         : m_server.url("/empty/models").toString();
+        m_server.setResponse("/empty/models", 200, R"({"data":[]})");
+        if (cached != QLatin1String("none"))
             QVERIFY(CatalogueCache(cachePath).store(
-                testenv::fixture(QStringLiteral("2026-08-19.json")), fetchedAt));
-        const QString deadCatalogue = QStringLiteral("http://127.0.0.1:1/api/v1/models");
-        QStringList args{QStringLiteral("--print"), QStringLiteral("--catalogue-url"),
-                         deadCatalogue, QStringLiteral("--config-url"), deadConfig()};
+                testenv::fixture(QStringLiteral("2026-08-19.json")), fetchedAt,
+                cached == QLatin1String("same")
+                    ? QUrl(catalogueUrl)
+                    : QUrl(QStringLiteral("http://127.0.0.1:1/other/models"))));
+        const QByteArray cachedBefore = testenv::readFile(cachePath);
+        const QByteArray timeBefore = testenv::readFile(cachePath + QStringLiteral(".fetched"));
+        QStringList args{QStringLiteral("--print"), QStringLiteral("--catalogue-url"), catalogueUrl,
+                         QStringLiteral("--config-url"), deadConfig()};
         if (json)
             args << QStringLiteral("--json");
         const Run r = run(args);
+        // How stderr's one line ends: with the reason of an empty answer.
+        const QByteArray lineEnd = failure == QLatin1String("empty")
+                                       ? QByteArray(": The catalogue answered with no models.\n")
+                                       : QByteArray("\n");
+        // Read, never written: a failed fetch leaves the cache as it was.
+        QCOMPARE(testenv::readFile(cachePath), cachedBefore);
+        QCOMPARE(testenv::readFile(cachePath + QStringLiteral(".fetched")), timeBefore);
 
-        if (!cached) {
+        if (cached != QLatin1String("same")) {
             QCOMPARE(r.exitCode, 1);
             QVERIFY(r.out.isEmpty());
             QVERIFY2(r.err.startsWith("pricelark: cannot load the catalogue from " +
-                                      deadCatalogue.toUtf8() + ": "),
+                                      catalogueUrl.toUtf8() + ": "),
                      r.err.constData());
+            QVERIFY2(r.err.endsWith(lineEnd), r.err.constData());
             return;
         }
         QCOMPARE(r.exitCode, 0);
@@ -266,6 +288,9 @@ private slots:
             QCOMPARE(root.value(QStringLiteral("fetchedAt")).toString(),
                      fetchedAt.toString(Qt::ISODate));
             QVERIFY(!root.value(QStringLiteral("error")).toString().isEmpty());
+            if (failure == QLatin1String("empty"))
+                QCOMPARE(root.value(QStringLiteral("error")).toString(),
+                         QStringLiteral("The catalogue answered with no models."));
             QCOMPARE(root.value(QStringLiteral("label")).toString(), QStringLiteral("✦ GPT-5 $3"));
             QCOMPARE(root.value(QStringLiteral("models")).toArray().size(), 15);
         } else {
@@ -276,31 +301,43 @@ private slots:
                                       fetchedAt.toString(Qt::ISODate).toUtf8() +
                                       "); cannot load "
                                       "the catalogue from " +
-                                      deadCatalogue.toUtf8()),
+                                      catalogueUrl.toUtf8() + ": "),
                      r.err.constData());
+            QVERIFY2(r.err.endsWith(lineEnd), r.err.constData());
         }
-        // Read, never written.
-        QCOMPARE(CatalogueCache(cachePath).load()->fetchedAt, fetchedAt);
     }
 
     // Bars that run --print every few seconds: a catalogue in the cache fetched under a minute
-    // ago from a network address answers at once, without a single request; an older one, one
-    // from ahead of the clock, or a catalogue in a local file is fetched (read) as usual.
+    // ago from the same network address answers at once, without a single request; an older
+    // one, one from ahead of the clock, one from another address (or from a version that did
+    // not keep the address, which counts as the built-in one's), or a catalogue in a local file
+    // is fetched (read) as usual.
     void recentCacheAnswersWithoutAFetch_data() {
         QTest::addColumn<int>("ageSeconds");
         QTest::addColumn<bool>("localFile");
+        QTest::addColumn<QString>("storedFrom"); // "same", "other", "old"
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("requests"); // the configuration's and the catalogue's
-        QTest::newRow("20 s old") << 20 << false << "✦ GPT-5 $3" << 0;
-        QTest::newRow("45 s old") << 45 << false << "✦ GPT-5 $3" << 0;
-        QTest::newRow("2 min old") << 120 << false << "✦ GPT-5 $6" << 2;
-        QTest::newRow("ahead of the clock") << -300 << false << "✦ GPT-5 $6" << 2;
-        QTest::newRow("20 s old, catalogue in a file") << 20 << true << "✦ GPT-5 $6" << 1;
+        QTest::newRow("20 s old") << 20 << false << "same"
+                                  << "✦ GPT-5 $3" << 0;
+        QTest::newRow("45 s old") << 45 << false << "same"
+                                  << "✦ GPT-5 $3" << 0;
+        QTest::newRow("2 min old") << 120 << false << "same"
+                                   << "✦ GPT-5 $6" << 2;
+        QTest::newRow("ahead of the clock") << -300 << false << "same"
+                                            << "✦ GPT-5 $6" << 2;
+        QTest::newRow("20 s old, catalogue in a file") << 20 << true << "same"
+                                                       << "✦ GPT-5 $6" << 1;
+        QTest::newRow("20 s old, another address's") << 20 << false << "other"
+                                                     << "✦ GPT-5 $6" << 2;
+        QTest::newRow("20 s old, without its address") << 20 << false << "old"
+                                                       << "✦ GPT-5 $6" << 2;
     }
 
     void recentCacheAnswersWithoutAFetch() {
         QFETCH(int, ageSeconds);
         QFETCH(bool, localFile);
+        QFETCH(QString, storedFrom);
         QFETCH(QString, label);
         QFETCH(int, requests);
         const QByteArray served =
@@ -313,14 +350,26 @@ private slots:
         const QString file = m_home.filePath(QStringLiteral("models.json"));
         testenv::writeFile(file, served);
         const QDateTime fetchedAt = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
-        QVERIFY(CatalogueCache(m_home.filePath(QStringLiteral(".cache/Pricelark/catalogue.json")))
-                    .store(testenv::fixture(QStringLiteral("2026-08-19.json")), fetchedAt));
+        const QString catalogueUrl = localFile ? QUrl::fromLocalFile(file).toString()
+                                               : m_server.url("/api/v1/models").toString();
+        const CatalogueCache cache(
+            m_home.filePath(QStringLiteral(".cache/Pricelark/catalogue.json")));
+        const QByteArray cached = testenv::fixture(QStringLiteral("2026-08-19.json"));
+        if (storedFrom == QLatin1String("old")) {
+            testenv::writeFile(cache.path(), cached);
+            testenv::writeFile(cache.timePath(), fetchedAt.toString(Qt::ISODateWithMs).toLatin1());
+        } else {
+            QVERIFY(cache.store(cached, fetchedAt,
+                                storedFrom == QLatin1String("same")
+                                    ? QUrl(catalogueUrl)
+                                    : m_server.url("/other/models")));
+        }
         const int before = int(m_server.requests().size());
 
-        const Run r = run(
-            {QStringLiteral("--print"), QStringLiteral("--json"), QStringLiteral("--catalogue-url"),
-             localFile ? file : m_server.url("/api/v1/models").toString(),
-             QStringLiteral("--config-url"), m_server.url("/config.json").toString()});
+        const Run r =
+            run({QStringLiteral("--print"), QStringLiteral("--json"),
+                 QStringLiteral("--catalogue-url"), catalogueUrl, QStringLiteral("--config-url"),
+                 m_server.url("/config.json").toString()});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.isEmpty(), r.err.constData());
         const QJsonObject root = QJsonDocument::fromJson(r.out).object();
@@ -365,7 +414,8 @@ private slots:
             QVERIFY(
                 CatalogueCache(m_home.filePath(QStringLiteral(".cache/Pricelark/catalogue.json")))
                     .store(testenv::fixture(QStringLiteral("2026-08-19.json")),
-                           QDateTime::currentDateTimeUtc().addSecs(-3 * 3600)));
+                           QDateTime::currentDateTimeUtc().addSecs(-3 * 3600),
+                           QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/models"))));
         const Run r = run({QStringLiteral("--print"), QStringLiteral("--format"), format,
                            QStringLiteral("--catalogue-url"),
                            QStringLiteral("http://127.0.0.1:1/api/v1/models"),
@@ -391,8 +441,81 @@ private slots:
             QDateTime::fromString(root.value(QStringLiteral("fetchedAt")).toString(), Qt::ISODate);
         QVERIFY(fetchedAt >= before && fetchedAt <= QDateTime::currentDateTimeUtc());
         QVERIFY(!root.contains(QStringLiteral("error")));
-        // The print mode writes no cache.
-        QVERIFY(!QDir(m_home.filePath(QStringLiteral(".cache"))).exists());
+        // What it fetched is kept for the next caller, with when and from where; nothing else
+        // is written.
+        const auto cached =
+            CatalogueCache(m_home.filePath(QStringLiteral(".cache/Pricelark/catalogue.json")))
+                .loadFor(m_server.url("/api/v1/models"));
+        QVERIFY(cached);
+        QCOMPARE(cached->body, testenv::fixture(QStringLiteral("2026-08-19.json")));
+        QCOMPARE(cached->fetchedAt.toString(Qt::ISODate), fetchedAt.toString(Qt::ISODate));
+        QVERIFY2(configFiles().isEmpty(), qPrintable(configFiles().join(QLatin1Char(' '))));
+        QVERIFY(!QDir(m_home.filePath(QStringLiteral("data"))).exists());
+    }
+
+    // Without the tray, a bar's --print every few seconds asks the server once a minute at
+    // most: each fetch that decoded is kept in the cache, which the next run within the minute
+    // answers from. A cache of another address (the tray's, from which it starts offline) is
+    // never replaced, and nothing read from a local file is kept.
+    void keepsItsFetchForTheNextCaller_data() {
+        QTest::addColumn<QString>("held");   // "none", "same" (an hour old), "other"
+        QTest::addColumn<bool>("localFile"); // the catalogue is read from a file
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no cache") << "none" << false << true;
+        QTest::newRow("its own, an hour old") << "same" << false << true;
+        QTest::newRow("another address's") << "other" << false << false;
+        QTest::newRow("no cache, catalogue in a file") << "none" << true << false;
+    }
+
+    void keepsItsFetchForTheNextCaller() {
+        QFETCH(QString, held);
+        QFETCH(bool, localFile);
+        QFETCH(bool, kept);
+        const QByteArray served =
+            CatalogueBuilder()
+                .add(QStringLiteral("openai/gpt-5"), QStringLiteral("OpenAI: GPT-5"), 1.7e9,
+                     QStringLiteral("0.000005"), QStringLiteral("0.00001"))
+                .json();
+        m_server.setResponse("/api/v1/models", 200, served);
+        const QString file = m_home.filePath(QStringLiteral("models.json"));
+        testenv::writeFile(file, served);
+        const QUrl address = localFile ? QUrl::fromLocalFile(file) : m_server.url("/api/v1/models");
+        const CatalogueCache cache(
+            m_home.filePath(QStringLiteral(".cache/Pricelark/catalogue.json")));
+        const QByteArray before = testenv::fixture(QStringLiteral("2026-08-19.json"));
+        const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        if (held != QLatin1String("none"))
+            QVERIFY(cache.store(before, anHourAgo,
+                                held == QLatin1String("same") ? address
+                                                              : m_server.url("/other/models")));
+        const QByteArray timeBefore = testenv::readFile(cache.timePath());
+        const QStringList args{QStringLiteral("--print"),         QStringLiteral("--json"),
+                               QStringLiteral("--catalogue-url"), address.toString(),
+                               QStringLiteral("--config-url"),    deadConfig()};
+        const int fetchesBefore = m_server.requestCount("/api/v1/models");
+        const Run first = run(args);
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(first.err.isEmpty(), first.err.constData());
+        QCOMPARE(QJsonDocument::fromJson(first.out).object().value(u"label").toString(),
+                 QStringLiteral("✦ GPT-5 $6"));
+        if (kept) {
+            const auto cached = cache.loadFor(address);
+            QVERIFY(cached);
+            QCOMPARE(cached->body, served);
+            QVERIFY(cached->fetchedAt > anHourAgo.addSecs(3000));
+        } else {
+            QCOMPARE(testenv::readFile(cache.path()),
+                     held == QLatin1String("none") ? QByteArray() : before);
+            QCOMPARE(testenv::readFile(cache.timePath()), timeBefore);
+        }
+
+        // The next run within the minute.
+        const Run second = run(args);
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(second.out).object().value(u"label").toString(),
+                 QStringLiteral("✦ GPT-5 $6"));
+        if (!localFile)
+            QCOMPARE(m_server.requestCount("/api/v1/models") - fetchesBefore, kept ? 1 : 2);
     }
 
     // Each printed model carries its extra prices, tiers and time windows; a variable price is
@@ -552,6 +675,11 @@ private slots:
         QTest::newRow("200 with an HTML page")
             << 200 << page
             << QByteArray("The catalogue is not valid JSON at offset 1: illegal value.");
+        QTest::newRow("200 with no models") << 200 << QByteArray(R"({"data":[]})")
+                                            << QByteArray("The catalogue answered with no models.");
+        QTest::newRow("503 with no models")
+            << 503 << QByteArray(R"({"data":[]})")
+            << QByteArray("HTTP 503: The catalogue answered with no models.");
     }
 
     void answersByStatus() {

@@ -168,8 +168,16 @@ private slots:
         fetch(catalogue(1.5, {QStringLiteral("n/first")}));
         QTRY_COMPARE(summaries(), QStringList{QStringLiteral("One dropped below threshold")});
 
-        fetch(R"({"data":[]})");
-        QVERIFY(m_store->models().isEmpty());
+        // The store takes it for the failed fetch it is, and keeps the lists.
+        const QList<AIModel> listed = m_store->models();
+        m_server->setResponse(cataloguePath, 200, R"({"data":[]})");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Fetch error: ")));
+        bool done = false;
+        m_store->refresh([&] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(m_store->lastErrorText(),
+                 QStringLiteral("The catalogue answered with no models."));
+        QCOMPARE(m_store->models(), listed);
         fetch(catalogue(1.5, {QStringLiteral("n/first")}));
         // One new model then marks the end: notices arrive in the order they were sent, so
         // anything the fetch before had told would be listed before it.
@@ -244,9 +252,10 @@ private slots:
         const CatalogueCache file(m_dir->filePath(QStringLiteral("cache/catalogue.json")));
         const QDateTime cachedAt = m_now.addSecs(-3 * 3600);
         if (cache == QLatin1String("good"))
-            QVERIFY(file.store(catalogue(3.0, {QStringLiteral("n/brand")}), cachedAt));
+            QVERIFY(file.store(catalogue(3.0, {QStringLiteral("n/brand")}), cachedAt,
+                               m_server->url(cataloguePath)));
         else if (cache == QLatin1String("corrupt"))
-            QVERIFY(file.store("{\"data\": [", cachedAt));
+            QVERIFY(file.store("{\"data\": [", cachedAt, m_server->url(cataloguePath)));
         const QByteArray cachedBytes = testenv::readFile(file.path());
         const QStringList seen{QStringLiteral("a/one"), QStringLiteral("x/old")};
         m_settings->setValue(NotificationService::seenIdsKey, seen);

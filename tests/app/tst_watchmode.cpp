@@ -2,6 +2,7 @@
 // private session bus, first on its own, then following the real tray app as it starts,
 // refreshes and quits; and its end when whoever reads its output goes away.
 
+#include "catalogue/CatalogueCache.h"
 #include "platform/DBusTypes.h"
 #include "support/CatalogueBuilder.h"
 #include "support/FakeWatcher.h"
@@ -52,9 +53,9 @@ class TestWatchMode : public QObject {
     // told apart from what the tray fetched.
     QTemporaryDir m_watchCache;
 
-    QProcessEnvironment watchEnvironment() const {
+    QProcessEnvironment watchEnvironment(const QString& cacheHome) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_watchCache.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
         return env;
@@ -68,8 +69,12 @@ class TestWatchMode : public QObject {
                 QStringLiteral("--config-url"),    m_server.url("/watcher/config.json").toString()};
     }
 
-    void startWatching(QProcess& process) {
-        process.setProcessEnvironment(watchEnvironment());
+    CatalogueCache watchersCache() const {
+        return CatalogueCache(m_watchCache.filePath(QStringLiteral("Pricelark/catalogue.json")));
+    }
+
+    void startWatching(QProcess& process, const QString& cacheHome) {
+        process.setProcessEnvironment(watchEnvironment(cacheHome));
         process.start(QStringLiteral(PRICELARK_BINARY), watchArguments());
     }
 
@@ -114,7 +119,7 @@ private slots:
         m_server.setResponse("/watcher/config.json", 404, "{}");
         QVERIFY(m_panel.start());
         connect(&m_watch, &QProcess::readyReadStandardOutput, this, &TestWatchMode::readLines);
-        startWatching(m_watch);
+        startWatching(m_watch, m_watchCache.path());
         QVERIFY2(m_watch.waitForStarted(10000), qPrintable(m_watch.errorString()));
     }
 
@@ -126,6 +131,9 @@ private slots:
                     .toString()
                     .contains(QLatin1String("GPT-5")));
         QCOMPARE(m_server.requestCount("/watcher/models"), 1);
+        // What it fetched is kept, with its address, for the next caller.
+        QTRY_VERIFY(watchersCache().loadFor(m_server.url("/watcher/models")));
+        QCOMPARE(watchersCache().load()->body, catalogue("0.000013"));
     }
 
     void followsATrayThatStarts() {
@@ -158,7 +166,51 @@ private slots:
         QCOMPARE(m_server.requestCount("/watcher/config.json"), 1);
     }
 
+    // In every format a line tells news: a refresh that brings the same label, freshness and
+    // error prints nothing, though its fetch time (which the json line carries) is new.
+    void jsonFollowsOnlyNews() {
+        const QTemporaryDir cacheHome;
+        QProcess json;
+        json.setProcessEnvironment(watchEnvironment(cacheHome.path()));
+        json.start(QStringLiteral(PRICELARK_BINARY),
+                   {QStringLiteral("--print"), QStringLiteral("--watch"),
+                    QStringLiteral("--format"), QStringLiteral("json"),
+                    QStringLiteral("--catalogue-url"), m_server.url("/json/models").toString(),
+                    QStringLiteral("--config-url"), m_server.url("/json/config.json").toString()});
+        QVERIFY2(json.waitForStarted(10000), qPrintable(json.errorString()));
+        QList<QJsonObject> lines;
+        const auto read = [&] {
+            while (json.canReadLine())
+                lines.append(QJsonDocument::fromJson(json.readLine()).object());
+            return lines.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(read(), 1, 10000);
+        QCOMPARE(lines.first().value(QStringLiteral("label")).toString(),
+                 QStringLiteral("✦ GPT-5 $9"));
+        const QString firstFetch = lines.first().value(QStringLiteral("fetchedAt")).toString();
+
+        // The same catalogue again, a second later at least, so that the time a line would
+        // carry is another; then a new price.
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY(QDateTime::currentSecsSinceEpoch() > second);
+        trayRefreshes(catalogue("0.000009"));
+        trayRefreshes(catalogue("0.000005"));
+        QTRY_COMPARE_WITH_TIMEOUT(read(), 2, 10000);
+        QCOMPARE(lines.last().value(QStringLiteral("label")).toString(),
+                 QStringLiteral("✦ GPT-5 $6"));
+        QVERIFY(lines.last().value(QStringLiteral("fetchedAt")).toString() > firstFetch);
+        QCOMPARE(m_server.requestCount("/json/models"), 0);
+        json.kill();
+        json.waitForFinished(5000);
+    }
+
     void fetchesByItselfWhenTheTrayQuits() {
+        // Its own catalogue in the cache, from longer ago than the minute in which a cached
+        // catalogue stands for a fetch: on its own again, it fetches.
+        const auto cached = watchersCache().load();
+        QVERIFY(cached);
+        QVERIFY(
+            watchersCache().store(cached->body, cached->fetchedAt.addSecs(-600), cached->address));
         QCOMPARE(activateAction(QStringLiteral("quit")).type(), QDBusMessage::ReplyMessage);
         QTRY_COMPARE_WITH_TIMEOUT(m_tray.state(), QProcess::NotRunning, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(lastText(), QStringLiteral("✦ GPT-5 $12"), 15000);
@@ -183,7 +235,9 @@ private slots:
         const int writeEnd = ends[1];
         watch.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
         const int fetched = m_server.requestCount("/watcher/models");
-        startWatching(watch);
+        // A cache of its own, so that it fetches rather than answer from a recent one.
+        const QTemporaryDir cacheHome;
+        startWatching(watch, cacheHome.path());
         const bool started = watch.waitForStarted(10000);
         ::close(ends[1]);
         if (readFirst) {

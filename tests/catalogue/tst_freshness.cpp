@@ -76,14 +76,15 @@ private slots:
         QVERIFY(!cache.load());
 
         const QDateTime fetched = QDateTime::fromMSecsSinceEpoch(1'800'000'000'123, Qt::UTC);
-        QVERIFY(cache.store(QByteArrayLiteral("{\"data\":[]}"), fetched));
+        const QUrl address(QStringLiteral("http://127.0.0.1:1/api/v1/models"));
+        QVERIFY(cache.store(QByteArrayLiteral("{\"data\":[]}"), fetched, address));
         const auto loaded = cache.load();
         QVERIFY(loaded);
         QCOMPARE(loaded->body, QByteArrayLiteral("{\"data\":[]}"));
         QCOMPARE(loaded->fetchedAt, fetched);
 
         // A later store replaces both.
-        QVERIFY(cache.store(QByteArrayLiteral("{\"data\":[1]}"), fetched.addSecs(60)));
+        QVERIFY(cache.store(QByteArrayLiteral("{\"data\":[1]}"), fetched.addSecs(60), address));
         QCOMPARE(cache.load()->fetchedAt, fetched.addSecs(60));
         QCOMPARE(cache.load()->body, QByteArrayLiteral("{\"data\":[1]}"));
     }
@@ -112,15 +113,16 @@ private slots:
         const QTemporaryDir temporary;
         const QString dir = temporary.path();
         const CatalogueCache cache(dir + QStringLiteral("/catalogue.json"));
-        QVERIFY(cache.store(QByteArrayLiteral("old"), now));
+        const QUrl address(QStringLiteral("http://127.0.0.1:1/api/v1/models"));
+        QVERIFY(cache.store(QByteArrayLiteral("old"), now, address));
         // A folder where the file should be makes the rename fail, as a full or read-only disk
         // would; the previous body and time stay.
         QFile::remove(dir + QStringLiteral("/catalogue.json"));
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/catalogue.json")));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("could not be written")));
-        QVERIFY(!cache.store(QByteArrayLiteral("new"), now.addSecs(60)));
-        QCOMPARE(testenv::readFile(cache.timePath()).trimmed(),
+        QVERIFY(!cache.store(QByteArrayLiteral("new"), now.addSecs(60), address));
+        QCOMPARE(testenv::readFile(cache.timePath()).split('\n').first(),
                  now.toString(Qt::ISODateWithMs).toLatin1());
     }
 };
