@@ -145,8 +145,10 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     , m_setup(std::move(setup))
     , m_modelStore(platform::HttpClient::shared(), m_setup.endpoints.catalogue,
                    [] { return ConfigStore::shared().config().curatedModels; })
-    , m_providers(platform::HttpClient::shared(), m_setup.endpoints.catalogue)
-    , m_keyStatus(platform::HttpClient::shared(), m_setup.endpoints.catalogue)
+    // The key goes to the API's address only, never to a catalogue address from the command
+    // line: a mirror serves the public catalogue, not the user's account.
+    , m_providers(platform::HttpClient::shared(), m_setup.endpoints.apiModels())
+    , m_keyStatus(platform::HttpClient::shared(), m_setup.endpoints.apiModels())
     , m_updates(platform::HttpClient::shared(), m_setup.updateFeed,
                 QCoreApplication::applicationVersion(), platform::appSettings())
     , m_autostart(Prefs::shared(),

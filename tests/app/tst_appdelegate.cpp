@@ -1,6 +1,7 @@
 #include "WidgetTestMain.h"
 #include "app/AboutDialog.h"
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/ContextMenu.h"
 #include "app/PopoverWindow.h"
 #include "app/PreferencesWindow.h"
@@ -332,6 +333,44 @@ private slots:
         QCOMPARE(delegate->modelStore().freshness(), Freshness::Live);
         QCOMPARE(m_item->toolTipDetail(), QString());
         QCOMPARE(cache().load()->body, catalogue(QStringLiteral("0.000005")));
+    }
+
+    void keyGoesToTheApiOnly_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("api"); // where the requests that carry the key go
+        const QString builtIn = QStringLiteral("https://openrouter.ai/api/v1");
+        QTest::newRow("built-in addresses") << QString() << builtIn;
+        QTest::newRow("a catalogue mirror")
+            << QStringLiteral("--catalogue-url https://some.mirror/api/v1/models") << builtIn;
+        QTest::newRow("a catalogue on this machine")
+            << QStringLiteral("--catalogue-url http://127.0.0.1:9/api/v1/models") << builtIn;
+        QTest::newRow("a catalogue file")
+            << QStringLiteral("--catalogue-url /tmp/api/v1/models") << builtIn;
+        QTest::newRow("a mirror and its API")
+            << QStringLiteral("--catalogue-url https://some.mirror/api/v1/models "
+                              "--api-url https://some.mirror/api/v1")
+            << QStringLiteral("https://some.mirror/api/v1");
+        QTest::newRow("an API on this machine")
+            << QStringLiteral("--api-url http://127.0.0.1:9/api/v1/")
+            << QStringLiteral("http://127.0.0.1:9/api/v1");
+    }
+
+    // The user's key goes to the built-in API, or to an API address the user names; a
+    // catalogue address from the command line never receives it.
+    void keyGoesToTheApiOnly() {
+        QFETCH(QString, arguments);
+        QFETCH(QString, api);
+        QStringList argv{QStringLiteral("pricelark")};
+        argv += arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const app::ParsedCommandLine parsed = app::parseCommandLine(argv);
+        QCOMPARE(int(parsed.outcome), int(app::ParsedCommandLine::Outcome::Run));
+        app::AppDelegate::Setup setup;
+        setup.endpoints = parsed.options.endpoints;
+        setup.autostartDirectory = m_autostart.path();
+        setup.cataloguePath = cache().path();
+        app::AppDelegate delegate(std::move(setup));
+        QCOMPARE(delegate.providerStore().apiModelsUrl(), QUrl(api + QStringLiteral("/models")));
+        QCOMPARE(delegate.keyStatus().url(), QUrl(api + QStringLiteral("/key")));
     }
 
     // While a fetch has failed, NetworkManager telling of global connectivity again fetches at

@@ -127,6 +127,8 @@ private slots:
         row("the host with a final dot", "https://openrouter.ai./api/v1/key", api, false);
         row("another port", "https://openrouter.ai:8443/api/v1/key", api, false);
         row("down to http", "http://openrouter.ai/api/v1/key", api, false);
+        row("a catalogue mirror, for the built-in API", "https://some.mirror/api/v1/key", api,
+            false);
         row("plain http to a remote host", "http://mirror.example.org/key",
             QStringLiteral("http://mirror.example.org/models"), false);
         row("plain http to loopback", "http://127.0.0.1:8080/key",
@@ -143,8 +145,8 @@ private slots:
         row("no address", "", api, false);
     }
 
-    // The one rule for where an API key may go: the catalogue's own origin, over HTTPS, or
-    // over plain HTTP only to a loopback address.
+    // The one rule for where an API key may go: the API's own origin, over HTTPS, or over
+    // plain HTTP only to a loopback address.
     void mayCarryCredentials() {
         QFETCH(QString, target);
         QFETCH(QString, origin);
