@@ -249,7 +249,7 @@ QQmlEngine& AppDelegate::engine() {
 
 PopoverWindow& AppDelegate::ensurePopover() {
     if (!m_popover) {
-        followApiKey();
+        readApiKey();
         QElapsedTimer building;
         building.start();
         const QVariantMap properties{
@@ -378,9 +378,11 @@ void AppDelegate::followRefreshInterval() {
 }
 
 void AppDelegate::followApiKey() {
-    // Reading the key wakes the desktop's secret store and loads its client library into the
-    // process, which a tray that is never opened has no use for: the key is first read when
-    // the popover or the preferences first open.
+    // The stores read with the key follow it from the first opening of the popover or the
+    // preferences. Creating the key store reads nothing: the secret store is opened only when
+    // a key was saved and the popover, whose providers and spending are read with it, opens
+    // (see readApiKey()). Opening it wakes the desktop's secret store (KWallet may ask to
+    // create a wallet) and loads its client library into the process.
     if (m_followsApiKey)
         return;
     m_followsApiKey = true;
@@ -391,6 +393,11 @@ void AppDelegate::followApiKey() {
     };
     connect(&keys, &platform::ApiKeyStore::keyChanged, this, follow);
     follow();
+}
+
+void AppDelegate::readApiKey() {
+    followApiKey();
+    platform::ApiKeyStore::shared().readIfSaved();
 }
 
 void AppDelegate::fetchFinished(bool succeeded) {

@@ -83,8 +83,8 @@ public:
     // What is read with the user's API key: a model's providers and the key's spending.
     ProviderStore& providerStore() { return m_providers; }
     KeyStatusStore& keyStatus() { return m_keyStatus; }
-    // True once the API key is read and followed (the first opening of the popover or the
-    // preferences).
+    // True once the API key is followed (the first opening of the popover or the
+    // preferences); it is read then only when a key was saved.
     bool followsApiKey() const { return m_followsApiKey; }
     platform::StatusItem* statusItem() const { return m_statusItem.get(); }
     // Each window once built (at its first opening), else null.
@@ -106,6 +106,7 @@ private:
     PopoverWindow& ensurePopover();
     void followRefreshInterval();
     void followApiKey();
+    void readApiKey();
     std::chrono::minutes refreshInterval() const;
     void fetchFinished(bool succeeded);
     void networkMayBeBack();

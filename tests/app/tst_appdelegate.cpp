@@ -7,9 +7,11 @@
 #include "app/PreferencesWindow.h"
 #include "app/QmlSetup.h"
 #include "catalogue/CatalogueCache.h"
+#include "platform/ApiKeyStore.h"
 #include "platform/Settings.h"
 #include "platform/StatusItem.h"
 #include "support/CatalogueBuilder.h"
+#include "support/FakeSecretStore.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 #include "tracking/Pins.h"
@@ -686,8 +688,9 @@ private slots:
         QVERIFY(popover->isVisible());
     }
 
-    // The key is read (waking the secret store) only once a window that uses it opens; the
-    // popover gets the stores read with it, and its way to the key opens the preferences.
+    // The key is followed only once a window that uses it opens (and read then only when one
+    // was saved); the popover gets the stores read with it, and its way to the key opens the
+    // preferences.
     void apiKeyIsReadWhenThePopoverFirstOpens() {
         auto delegate = launch(1h);
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
@@ -703,6 +706,45 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(popover->view(), "preferencesRequested"));
         QVERIFY(delegate->preferencesWindow());
         QVERIFY(delegate->preferencesWindow()->isVisible());
+    }
+
+    void secretStoreLeftAloneWithoutAKey_data() {
+        QTest::addColumn<int>("steps"); // 0: start; 1: and open the popover; 2: and expand a row
+        QTest::newRow("a fresh start") << 0;
+        QTest::newRow("the popover opened") << 1;
+        QTest::newRow("a row expanded") << 2;
+    }
+
+    // Without a key ever saved nothing opens the secret store: opening it can make the desktop
+    // ask to create a wallet, over everything, before the popover even shows.
+    void secretStoreLeftAloneWithoutAKey() {
+        QFETCH(int, steps);
+        platform::appSettings().remove(platform::ApiKeyStore::savedMarkKey);
+        const FakeSecretStore secrets;
+        QVERIFY(secrets.running());
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        if (steps >= 1) {
+            app::PopoverWindow* popover = openPopover(*delegate);
+            QVERIFY(popover);
+            QVERIFY(delegate->followsApiKey());
+            if (steps >= 2) {
+                const QString gpt5 = QStringLiteral("openai/gpt-5");
+                QTRY_VERIFY(itemNamed(popover, QStringLiteral("nameText")));
+                click(itemNamed(popover, QStringLiteral("nameText")));
+                // The providers were asked for, and answered that there is no key.
+                QTRY_COMPARE(delegate->providerStore().providers(gpt5)->state(),
+                             ModelProviders::State::NoKey);
+            }
+        }
+        const platform::ApiKeyStore& keys = platform::ApiKeyStore::shared();
+        QVERIFY(!keys.busy());
+        QCOMPARE(keys.stateName(), QStringLiteral("noKey"));
+        // A round trip to the session bus: whatever the app had sent by now has arrived.
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.secrets")));
+        QCOMPARE(secrets.calls(), QStringList());
+        QVERIFY(!platform::appSettings().contains(platform::ApiKeyStore::savedMarkKey));
     }
 
     void preferencesOpenOnceAndAreReused() {
