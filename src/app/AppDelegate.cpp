@@ -162,7 +162,7 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     m_refreshTimer.setTimerType(Qt::VeryCoarseTimer);
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setTimerType(Qt::VeryCoarseTimer);
-    connect(&m_retryTimer, &QTimer::timeout, this, &AppDelegate::refreshNow);
+    connect(&m_retryTimer, &QTimer::timeout, this, &AppDelegate::retryNow);
     m_modelStore.setCache(
         CatalogueCache(orDefault(m_setup.cataloguePath, platform::catalogueCachePath())),
         ModelStore::CacheUse::ReadWrite);
@@ -402,16 +402,38 @@ void AppDelegate::readApiKey() {
 
 void AppDelegate::fetchFinished(bool succeeded) {
     // A failed fetch is tried again sooner than the refresh interval, backing off while the
-    // failures go on; a success ends the backing off. The refresh timer keeps its own pace.
+    // scheduled retries go on failing; a success ends the backing off. The refresh timer keeps
+    // its own pace. Whoever started the fetch, a failure only makes sure a retry is on its
+    // way: a refresh the user asked for (Try Again, Refresh Now) neither brings the pending
+    // retry forward nor puts it off, nor lengthens the waits after it.
     if (succeeded) {
-        m_failuresInARow = 0;
+        ++m_successes;
+        m_failedRetries = 0;
         m_retryTimer.stop();
         // The key's spending is shown as current as the prices beside it.
         m_keyStatus.refresh();
         return;
     }
-    ++m_failuresInARow;
-    m_retryTimer.start(retryDelay(m_failuresInARow, refreshInterval()));
+    if (!m_retryInFlight && !m_retryTimer.isActive())
+        m_retryTimer.start(retryDelay(m_failedRetries + 1, refreshInterval()));
+}
+
+void AppDelegate::retryNow() {
+    m_retryTimer.stop(); // this is the retry it was waiting for
+    m_retryInFlight = true;
+    m_modelStore.refresh([self = QPointer<AppDelegate>(this), successes = m_successes] {
+        if (!self)
+            return;
+        self->m_retryInFlight = false;
+        // Its own failure, unless a fetch that began later succeeded meanwhile (and its
+        // answer was dropped as older than the data on show).
+        if (self->m_modelStore.lastAttemptFailed() && self->m_successes == successes)
+            ++self->m_failedRetries;
+        if (self->m_modelStore.lastAttemptFailed() && !self->m_retryTimer.isActive())
+            self->m_retryTimer.start(
+                retryDelay(self->m_failedRetries + 1, self->refreshInterval()));
+        QTimer::singleShot(std::chrono::seconds(1), self, &platform::releaseFreedMemory);
+    });
 }
 
 void AppDelegate::networkMayBeBack() {

@@ -69,7 +69,11 @@ public:
     // null), or closes it.
     void togglePopover(QPoint position = {});
     void openPopover(QPoint position = {});
+    // A refresh the user asked for (the menu's "Refresh Now", a script's "refresh" action).
     void refreshNow();
+    // What the retry timer runs: the scheduled retry after a failed fetch. Only its failure
+    // lengthens the wait before the next retry.
+    void retryNow();
     void updateStatusLabel();
     void showContextMenu(QPoint position);
     void showAbout();
@@ -128,7 +132,10 @@ private:
     QTimer m_labelTimer;
     QTimer m_refreshTimer;
     QTimer m_retryTimer;
-    int m_failuresInARow = 0;
+    // Scheduled retries that failed in a row: the wait before the next one doubles with each.
+    int m_failedRetries = 0;
+    bool m_retryInFlight = false;
+    quint64 m_successes = 0; // fetches that succeeded, to tell a retry's own outcome apart
     platform::ConnectivityWatch* m_connectivity = nullptr;
     UpdateChecker m_updates;
     Autostart m_autostart;

@@ -323,9 +323,9 @@ private slots:
         QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
 
         // The retry comes (here at once) and fails again: the next waits twice as long.
-        delegate->refreshNow();
+        delegate->retryNow();
         QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(2min));
-        delegate->refreshNow();
+        delegate->retryNow();
         QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(4min));
 
         m_server.setResponse("/broken", 200, catalogue(QStringLiteral("0.000005"))); // $6.25
@@ -335,6 +335,42 @@ private slots:
         QCOMPARE(delegate->modelStore().freshness(), Freshness::Live);
         QCOMPARE(m_item->toolTipDetail(), QString());
         QCOMPARE(cache().load()->body, catalogue(QStringLiteral("0.000005")));
+    }
+
+    void userFetchLeavesTheBackoffAlone_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Try Again in the popover") << QStringLiteral("tryAgainButton");
+        QTest::newRow("the popover's refresh button") << QStringLiteral("refreshButton");
+        QTest::newRow("Refresh Now in the menu") << QString();
+    }
+
+    // A fetch the user asked for that fails too leaves the pending retry and the waits after
+    // it as they were: only the scheduled retries back off.
+    void userFetchLeavesTheBackoffAlone() {
+        QFETCH(QString, how);
+        m_server.setResponse("/broken", 503, "<html>busy</html>");
+        auto delegate = launch(1h, "/broken");
+        QTRY_VERIFY(delegate->retryTimer().isActive());
+        delegate->retryNow();
+        QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(2min));
+        QTRY_VERIFY(!delegate->modelStore().isLoading());
+        app::PopoverWindow* popover = how.isEmpty() ? nullptr : openPopover(*delegate);
+        const int before = m_server.requestCount("/broken");
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (popover)
+                click(itemNamed(popover, how));
+            else
+                m_item->choose(app::command::refresh);
+            QTRY_COMPARE(m_server.requestCount("/broken"), before + attempt + 1);
+            QTRY_VERIFY(!delegate->modelStore().isLoading());
+            QVERIFY(delegate->modelStore().lastAttemptFailed());
+            QVERIFY(delegate->retryTimer().isActive());
+            QCOMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(2min));
+        }
+
+        delegate->retryNow();
+        QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(4min));
     }
 
     void keyGoesToTheApiOnly_data() {
