@@ -59,6 +59,9 @@ void ConnectivityWatch::readNetworkManagerState(const QDBusConnection& systemBus
         networkManager, networkManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << networkManager << QStringLiteral("State");
+    // Asking must not start NetworkManager where it is not running (another network manager
+    // is in charge, or none).
+    get.setAutoStartService(false);
     readingReachability();
     auto* watcher = new QDBusPendingCallWatcher(systemBus.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
