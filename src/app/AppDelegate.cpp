@@ -145,8 +145,10 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     , m_setup(std::move(setup))
     , m_modelStore(platform::HttpClient::shared(), m_setup.endpoints.catalogue,
                    [] { return ConfigStore::shared().config().curatedModels; })
-    , m_providers(platform::HttpClient::shared(), m_setup.endpoints.catalogue)
-    , m_keyStatus(platform::HttpClient::shared(), m_setup.endpoints.catalogue)
+    // The key goes to the API's address only, never to a catalogue address from the command
+    // line: a mirror serves the public catalogue, not the user's account.
+    , m_providers(platform::HttpClient::shared(), m_setup.endpoints.apiModels())
+    , m_keyStatus(platform::HttpClient::shared(), m_setup.endpoints.apiModels())
     , m_updates(platform::HttpClient::shared(), m_setup.updateFeed,
                 QCoreApplication::applicationVersion(), platform::appSettings())
     , m_autostart(Prefs::shared(),
@@ -160,7 +162,7 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     m_refreshTimer.setTimerType(Qt::VeryCoarseTimer);
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setTimerType(Qt::VeryCoarseTimer);
-    connect(&m_retryTimer, &QTimer::timeout, this, &AppDelegate::refreshNow);
+    connect(&m_retryTimer, &QTimer::timeout, this, &AppDelegate::retryNow);
     m_modelStore.setCache(
         CatalogueCache(orDefault(m_setup.cataloguePath, platform::catalogueCachePath())),
         ModelStore::CacheUse::ReadWrite);
@@ -247,7 +249,7 @@ QQmlEngine& AppDelegate::engine() {
 
 PopoverWindow& AppDelegate::ensurePopover() {
     if (!m_popover) {
-        followApiKey();
+        readApiKey();
         QElapsedTimer building;
         building.start();
         const QVariantMap properties{
@@ -376,9 +378,11 @@ void AppDelegate::followRefreshInterval() {
 }
 
 void AppDelegate::followApiKey() {
-    // Reading the key wakes the desktop's secret store and loads its client library into the
-    // process, which a tray that is never opened has no use for: the key is first read when
-    // the popover or the preferences first open.
+    // The stores read with the key follow it from the first opening of the popover or the
+    // preferences. Creating the key store reads nothing: the secret store is opened only when
+    // a key was saved and the popover, whose providers and spending are read with it, opens
+    // (see readApiKey()). Opening it wakes the desktop's secret store (KWallet may ask to
+    // create a wallet) and loads its client library into the process.
     if (m_followsApiKey)
         return;
     m_followsApiKey = true;
@@ -391,18 +395,45 @@ void AppDelegate::followApiKey() {
     follow();
 }
 
+void AppDelegate::readApiKey() {
+    followApiKey();
+    platform::ApiKeyStore::shared().readIfSaved();
+}
+
 void AppDelegate::fetchFinished(bool succeeded) {
     // A failed fetch is tried again sooner than the refresh interval, backing off while the
-    // failures go on; a success ends the backing off. The refresh timer keeps its own pace.
+    // scheduled retries go on failing; a success ends the backing off. The refresh timer keeps
+    // its own pace. Whoever started the fetch, a failure only makes sure a retry is on its
+    // way: a refresh the user asked for (Try Again, Refresh Now) neither brings the pending
+    // retry forward nor puts it off, nor lengthens the waits after it.
     if (succeeded) {
-        m_failuresInARow = 0;
+        ++m_successes;
+        m_failedRetries = 0;
         m_retryTimer.stop();
         // The key's spending is shown as current as the prices beside it.
         m_keyStatus.refresh();
         return;
     }
-    ++m_failuresInARow;
-    m_retryTimer.start(retryDelay(m_failuresInARow, refreshInterval()));
+    if (!m_retryInFlight && !m_retryTimer.isActive())
+        m_retryTimer.start(retryDelay(m_failedRetries + 1, refreshInterval()));
+}
+
+void AppDelegate::retryNow() {
+    m_retryTimer.stop(); // this is the retry it was waiting for
+    m_retryInFlight = true;
+    m_modelStore.refresh([self = QPointer<AppDelegate>(this), successes = m_successes] {
+        if (!self)
+            return;
+        self->m_retryInFlight = false;
+        // Its own failure, unless a fetch that began later succeeded meanwhile (and its
+        // answer was dropped as older than the data on show).
+        if (self->m_modelStore.lastAttemptFailed() && self->m_successes == successes)
+            ++self->m_failedRetries;
+        if (self->m_modelStore.lastAttemptFailed() && !self->m_retryTimer.isActive())
+            self->m_retryTimer.start(
+                retryDelay(self->m_failedRetries + 1, self->refreshInterval()));
+        QTimer::singleShot(std::chrono::seconds(1), self, &platform::releaseFreedMemory);
+    });
 }
 
 void AppDelegate::networkMayBeBack() {

@@ -69,7 +69,11 @@ public:
     // null), or closes it.
     void togglePopover(QPoint position = {});
     void openPopover(QPoint position = {});
+    // A refresh the user asked for (the menu's "Refresh Now", a script's "refresh" action).
     void refreshNow();
+    // What the retry timer runs: the scheduled retry after a failed fetch. Only its failure
+    // lengthens the wait before the next retry.
+    void retryNow();
     void updateStatusLabel();
     void showContextMenu(QPoint position);
     void showAbout();
@@ -83,8 +87,8 @@ public:
     // What is read with the user's API key: a model's providers and the key's spending.
     ProviderStore& providerStore() { return m_providers; }
     KeyStatusStore& keyStatus() { return m_keyStatus; }
-    // True once the API key is read and followed (the first opening of the popover or the
-    // preferences).
+    // True once the API key is followed (the first opening of the popover or the
+    // preferences); it is read then only when a key was saved.
     bool followsApiKey() const { return m_followsApiKey; }
     platform::StatusItem* statusItem() const { return m_statusItem.get(); }
     // Each window once built (at its first opening), else null.
@@ -106,6 +110,7 @@ private:
     PopoverWindow& ensurePopover();
     void followRefreshInterval();
     void followApiKey();
+    void readApiKey();
     std::chrono::minutes refreshInterval() const;
     void fetchFinished(bool succeeded);
     void networkMayBeBack();
@@ -127,7 +132,10 @@ private:
     QTimer m_labelTimer;
     QTimer m_refreshTimer;
     QTimer m_retryTimer;
-    int m_failuresInARow = 0;
+    // Scheduled retries that failed in a row: the wait before the next one doubles with each.
+    int m_failedRetries = 0;
+    bool m_retryInFlight = false;
+    quint64 m_successes = 0; // fetches that succeeded, to tell a retry's own outcome apart
     platform::ConnectivityWatch* m_connectivity = nullptr;
     UpdateChecker m_updates;
     Autostart m_autostart;

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Version.h"
+#include "platform/Http.h"
 
 #include <QCommandLineParser>
 
@@ -93,8 +94,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption siteRoot(QStringLiteral("site-root"),
                                       QStringLiteral("Open model pages under <url>."),
                                       QStringLiteral("url"));
-    parser.addOptions(
-        {help, version, print, format, json, watch, search, catalogueUrl, configUrl, siteRoot});
+    const QCommandLineOption apiUrl(
+        QStringLiteral("api-url"),
+        QStringLiteral("Send the requests that carry your OpenRouter API key (a model's "
+                       "providers, the key's spending) to the API at <url> instead of %1. The "
+                       "key goes to that host: name only one you trust with it. Without this "
+                       "option the key goes to %1 alone, whatever --catalogue-url says.")
+            .arg(platform::defaultApiUrl().toString()),
+        QStringLiteral("url"));
+    parser.addOptions({help, version, print, format, json, watch, search, catalogueUrl, configUrl,
+                       siteRoot, apiUrl});
 
     ParsedCommandLine result;
     const auto usage = [&](const QString& why) {
@@ -157,6 +166,15 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         o.endpoints.siteRoot = root.toString();
         if (!o.endpoints.siteRoot.endsWith(QLatin1Char('/')))
             o.endpoints.siteRoot += QLatin1Char('/');
+    }
+    if (parser.isSet(apiUrl)) {
+        // The key travels in a header: only HTTPS, or plain HTTP to this machine, may carry it.
+        const QUrl api = QUrl::fromUserInput(parser.value(apiUrl));
+        if (!platform::mayCarryCredentials(api, api))
+            return usage(QStringLiteral("--api-url needs an https address (or http to a loopback "
+                                        "address such as 127.0.0.1): %1")
+                             .arg(parser.value(apiUrl)));
+        o.endpoints.api = api;
     }
     return result;
 }

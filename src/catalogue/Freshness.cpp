@@ -22,7 +22,7 @@ Freshness freshnessOf(const QDateTime& fetchedAt, bool lastAttemptFailed, const 
                       std::chrono::seconds refreshInterval) {
     if (!fetchedAt.isValid())
         return Freshness::Offline;
-    if (lastAttemptFailed || now >= staleAfter(fetchedAt, refreshInterval))
+    if (lastAttemptFailed || fetchedAt > now || now >= staleAfter(fetchedAt, refreshInterval))
         return Freshness::Stale;
     return Freshness::Live;
 }

@@ -18,7 +18,9 @@ Q_DECLARE_METATYPE(Freshness)
 QString freshnessName(Freshness freshness);
 
 // The state of data fetched at `fetchedAt` (invalid when there is none) as of `now`, given
-// whether the most recent attempt to fetch failed. A fetch time in the future counts as now.
+// whether the most recent attempt to fetch failed. A fetch time later than `now` means the
+// clock was set back since the fetch: how old the data is cannot be told, so it is stale
+// until the next fetch records a time from the clock as it is now.
 Freshness freshnessOf(const QDateTime& fetchedAt, bool lastAttemptFailed, const QDateTime& now,
                       std::chrono::seconds refreshInterval);
 

@@ -17,12 +17,12 @@ QString dollars(double value) {
 
 } // namespace
 
-KeyStatusStore::KeyStatusStore(platform::HttpClient& http, QUrl catalogueUrl, platform::Clock clock,
+KeyStatusStore::KeyStatusStore(platform::HttpClient& http, QUrl apiModelsUrl, platform::Clock clock,
                                QObject* parent)
     : QObject(parent)
     , m_http(http)
-    , m_url(keyInfoUrl(catalogueUrl))
-    , m_catalogueUrl(std::move(catalogueUrl))
+    , m_url(keyInfoUrl(apiModelsUrl))
+    , m_apiModelsUrl(std::move(apiModelsUrl))
     , m_clock(std::move(clock)) {}
 
 QString KeyStatusStore::stateName() const {
@@ -88,7 +88,7 @@ void KeyStatusStore::refresh() {
     m_request = new QObject(this);
     m_state = State::Loading;
     emit changed();
-    getWithKey(m_http, m_url, m_catalogueUrl, m_key, m_timeout, m_request,
+    getWithKey(m_http, m_url, m_apiModelsUrl, m_key, m_timeout, m_request,
                [this](const KeyedAnswer& answer) { finish(answer); });
 }
 

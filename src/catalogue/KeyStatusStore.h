@@ -50,8 +50,13 @@ public:
 
     static constexpr auto requestTimeout = std::chrono::seconds(30);
 
-    KeyStatusStore(platform::HttpClient& http, QUrl catalogueUrl,
+    // `apiModelsUrl`: the models route of the API the key is sent to
+    // (platform::Endpoints::apiModels()); the key's route lies beside it.
+    KeyStatusStore(platform::HttpClient& http, QUrl apiModelsUrl,
                    platform::Clock clock = platform::systemClock(), QObject* parent = nullptr);
+
+    // Where the key's spending is asked for.
+    QUrl url() const { return m_url; }
 
     // The key the requests carry; empty for none. A new key is asked about at once.
     void setApiKey(const QString& key);
@@ -85,7 +90,7 @@ private:
 
     platform::HttpClient& m_http;
     QUrl m_url;
-    QUrl m_catalogueUrl;
+    QUrl m_apiModelsUrl;
     platform::Clock m_clock;
     QString m_key;
     std::chrono::milliseconds m_timeout = requestTimeout;

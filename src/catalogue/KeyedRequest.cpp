@@ -48,15 +48,14 @@ QString loadFailure(const QString& what, const QString& why) {
     return text;
 }
 
-void getWithKey(platform::HttpClient& http, const QUrl& url, const QUrl& catalogue,
-                const QString& key, std::chrono::milliseconds timeout, QObject* context,
+void getWithKey(platform::HttpClient& http, const QUrl& url, const QUrl& api, const QString& key,
+                std::chrono::milliseconds timeout, QObject* context,
                 std::function<void(const KeyedAnswer&)> done) {
-    if (!platform::mayCarryCredentials(url, catalogue)) {
+    if (!platform::mayCarryCredentials(url, api)) {
         QTimer::singleShot(0, context, [done = std::move(done)] {
             done({KeyedAnswer::Kind::Failed,
                   {},
-                  QStringLiteral("the API key is sent only over HTTPS to the catalogue's own "
-                                 "host")});
+                  QStringLiteral("the API key is sent only over HTTPS to the API's own host")});
         });
         return;
     }

@@ -33,10 +33,10 @@ struct KeyedAnswer {
 QString loadFailure(const QString& what, const QString& why);
 
 // GETs `url` with `key` as a bearer token. The key goes only where
-// platform::mayCarryCredentials() lets it go for `catalogue` (the catalogue's own origin over
-// HTTPS, or a loopback test server); for any other address the answer is Failed, and no
-// request is made. `done` runs once, later, unless `context` is destroyed first, which
-// abandons the request.
-void getWithKey(platform::HttpClient& http, const QUrl& url, const QUrl& catalogue,
-                const QString& key, std::chrono::milliseconds timeout, QObject* context,
+// platform::mayCarryCredentials() lets it go for `api` (the API's own origin over HTTPS, or a
+// loopback test server); for any other address the answer is Failed, and no request is made.
+// The answer's `why` never holds the key. `done` runs once, later, unless `context` is destroyed
+// first, which abandons the request.
+void getWithKey(platform::HttpClient& http, const QUrl& url, const QUrl& api, const QString& key,
+                std::chrono::milliseconds timeout, QObject* context,
                 std::function<void(const KeyedAnswer&)> done);

@@ -53,11 +53,11 @@ void ModelProviders::set(State state, const QString& message) {
     emit changed();
 }
 
-ProviderStore::ProviderStore(platform::HttpClient& http, QUrl catalogueUrl, platform::Clock clock,
+ProviderStore::ProviderStore(platform::HttpClient& http, QUrl apiModelsUrl, platform::Clock clock,
                              QObject* parent)
     : QObject(parent)
     , m_http(http)
-    , m_catalogueUrl(std::move(catalogueUrl))
+    , m_apiModelsUrl(std::move(apiModelsUrl))
     , m_clock(std::move(clock)) {}
 
 ModelProviders* ProviderStore::providers(const QString& modelId) {
@@ -97,7 +97,7 @@ void ProviderStore::load(const QString& modelId) {
         entry.m_fetchedAt.isValid() && entry.m_fetchedAt.msecsTo(now) < m_refreshInterval.count();
     if (entry.m_request || (entry.m_state == ModelProviders::State::Loaded && fresh))
         return;
-    const std::optional<QUrl> url = endpointsUrl(m_catalogueUrl, modelId);
+    const std::optional<QUrl> url = endpointsUrl(m_apiModelsUrl, modelId);
     if (!url) {
         entry.set(ModelProviders::State::Failed,
                   failureText(QStringLiteral("the model's id cannot be looked up")));
@@ -105,7 +105,7 @@ void ProviderStore::load(const QString& modelId) {
     }
     entry.set(ModelProviders::State::Loading, QStringLiteral("Loading providers…"));
     entry.m_request = new QObject(&entry);
-    getWithKey(m_http, *url, m_catalogueUrl, m_key, m_timeout, entry.m_request,
+    getWithKey(m_http, *url, m_apiModelsUrl, m_key, m_timeout, entry.m_request,
                [this, &entry](const KeyedAnswer& answer) { finish(entry, answer); });
 }
 

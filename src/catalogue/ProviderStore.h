@@ -81,8 +81,12 @@ public:
     static constexpr auto defaultRefreshInterval = std::chrono::minutes(30);
     static constexpr auto requestTimeout = std::chrono::seconds(30);
 
-    ProviderStore(platform::HttpClient& http, QUrl catalogueUrl,
+    // `apiModelsUrl`: the models route of the API the key is sent to
+    // (platform::Endpoints::apiModels()); the providers of a model lie below it.
+    ProviderStore(platform::HttpClient& http, QUrl apiModelsUrl,
                   platform::Clock clock = platform::systemClock(), QObject* parent = nullptr);
+
+    QUrl apiModelsUrl() const { return m_apiModelsUrl; }
 
     // The key the requests carry; empty for none. A new key drops what the old one loaded.
     void setApiKey(const QString& key);
@@ -111,7 +115,7 @@ private:
     void finish(ModelProviders& entry, const KeyedAnswer& answer);
 
     platform::HttpClient& m_http;
-    QUrl m_catalogueUrl;
+    QUrl m_apiModelsUrl;
     platform::Clock m_clock;
     QString m_key;
     std::chrono::milliseconds m_refreshInterval = defaultRefreshInterval;

@@ -1,6 +1,9 @@
 #include "platform/ApiKeyStore.h"
 
 #include "platform/BusNames.h"
+#include "platform/Settings.h"
+
+#include <QSettings>
 
 #include <qt6keychain/keychain.h>
 
@@ -27,23 +30,28 @@ QString noStoreText(bool saving) {
 
 } // namespace
 
-// What one finished operation changes: the state and the key (both left alone when unset),
-// and the error text (empty after a success).
+// What one finished operation changes: the state, the key and the mark (each left alone when
+// unset), and the error text (empty after a success).
 struct ApiKeyStore::Outcome {
     std::optional<State> state;
     std::optional<QString> key;
     QString error;
+    std::optional<bool> saved;
 
-    static Outcome unavailable(const QString& why) { return {State::Unavailable, QString(), why}; }
+    static Outcome unavailable(const QString& why) {
+        return {State::Unavailable, QString(), why, {}};
+    }
 };
 
-ApiKeyStore::ApiKeyStore(QString service, QString entry, const QDBusConnection& bus,
-                         QObject* parent)
+ApiKeyStore::ApiKeyStore(QSettings& settings, QString service, QString entry,
+                         const QDBusConnection& bus, QObject* parent)
     : QObject(parent)
+    , m_settings(settings)
     , m_service(std::move(service))
     , m_entry(std::move(entry))
     , m_bus(bus)
-    , m_watcher(secretStoreNames.first(), bus, QDBusServiceWatcher::WatchForRegistration) {
+    , m_watcher(secretStoreNames.first(), bus, QDBusServiceWatcher::WatchForRegistration)
+    , m_state(savedMark() ? State::HasKey : State::NoKey) {
     m_watcher.setWatchedServices(secretStoreNames);
     // A secret store that starts after the app (a keyring unlocked late at login) is used
     // as soon as it is there.
@@ -54,18 +62,12 @@ ApiKeyStore::ApiKeyStore(QString service, QString entry, const QDBusConnection& 
 }
 
 ApiKeyStore& ApiKeyStore::shared() {
-    static auto* store = [] {
-        auto* s = new ApiKeyStore();
-        s->reload();
-        return s;
-    }();
+    static auto* store = new ApiKeyStore(appSettings());
     return *store;
 }
 
 QString ApiKeyStore::stateName() const {
     switch (m_state) {
-    case State::Loading:
-        return QStringLiteral("loading");
     case State::NoKey:
         return QStringLiteral("noKey");
     case State::HasKey:
@@ -83,6 +85,24 @@ std::optional<QString> ApiKeyStore::usableKey(const QString& text) {
     if (key.isEmpty() || key.size() > maxKeyLength || !printable)
         return std::nullopt;
     return key;
+}
+
+bool ApiKeyStore::savedMark() const {
+    return m_settings.value(savedMarkKey).toBool();
+}
+
+void ApiKeyStore::setSavedMark(bool saved) {
+    m_settings.setValue(savedMarkKey, saved);
+}
+
+void ApiKeyStore::readIfSaved() {
+    if (savedMark() && !m_read && !busy())
+        reload();
+}
+
+void ApiKeyStore::lookForSavedKey() {
+    if (!m_settings.contains(savedMarkKey) && !m_read && !busy())
+        reload();
 }
 
 void ApiKeyStore::reload() {
@@ -156,24 +176,25 @@ ApiKeyStore::Outcome ApiKeyStore::outcomeOf(Operation operation, const QKeychain
         return Outcome::unavailable(noStoreText(operation == Operation::Write));
     switch (operation) {
     case Operation::Read:
+        // A key removed behind the app's back (a keyring manager, say) takes its mark along.
         if (error == QKeychain::EntryNotFound)
-            return {State::NoKey, QString(), {}};
+            return {State::NoKey, QString(), {}, false};
         if (error != QKeychain::NoError)
             return Outcome::unavailable(
                 QStringLiteral("The secret store did not give the API key: %1").arg(why));
         if (const auto stored =
                 usableKey(static_cast<const QKeychain::ReadPasswordJob&>(job).textData()))
-            return {State::HasKey, *stored, {}};
+            return {State::HasKey, *stored, {}, true};
         return {State::NoKey, QString(),
-                QStringLiteral("The saved API key is not usable; enter it again.")};
+                QStringLiteral("The saved API key is not usable; enter it again."), false};
     case Operation::Write:
         if (error == QKeychain::NoError)
-            return {State::HasKey, key, {}};
-        return {{}, {}, QStringLiteral("The API key was not saved: %1").arg(why)};
+            return {State::HasKey, key, {}, true};
+        return {{}, {}, QStringLiteral("The API key was not saved: %1").arg(why), {}};
     case Operation::Delete:
         if (error == QKeychain::NoError || error == QKeychain::EntryNotFound)
-            return {State::NoKey, QString(), {}};
-        return {{}, {}, QStringLiteral("The API key was not removed: %1").arg(why)};
+            return {State::NoKey, QString(), {}, false};
+        return {{}, {}, QStringLiteral("The API key was not removed: %1").arg(why), {}};
     }
     return {};
 }
@@ -181,6 +202,10 @@ ApiKeyStore::Outcome ApiKeyStore::outcomeOf(Operation operation, const QKeychain
 void ApiKeyStore::finish(quint64 generation, const Outcome& outcome) {
     // A later operation decides what is shown; this one only stops counting as under way.
     if (generation == m_generation) {
+        if (outcome.saved) {
+            setSavedMark(*outcome.saved);
+            m_read = true;
+        }
         if (outcome.key && *outcome.key != m_key) {
             m_key = *outcome.key;
             emit keyChanged();

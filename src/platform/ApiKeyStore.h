@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class QSettings;
+
 #include <optional>
 
 namespace QKeychain {
@@ -18,10 +20,22 @@ namespace platform {
 // KDE. Nowhere else: not in the settings file, not in a log line, and where no secret store
 // answers nothing is saved at all (there is no plain-text fallback).
 //
+// The secret store is touched only when it has to be: opening it can have the desktop ask the
+// user something (KWallet offers to create a wallet), and a tray that merely starts has no
+// business doing that. The settings file keeps a mark of whether a key was saved (never the
+// key itself), so a start, and a popover opened without a key, read nothing: the key is read
+// only when a key was saved and a feature that sends it asks (readIfSaved()), and the user's
+// own Save and Remove write and delete it.
+//
+// Keys saved before the mark existed have none; such a key is looked for once, when the user
+// first goes to the key field in Preferences (lookForSavedKey()), and the mark is set from
+// what was found, so later starts know without looking.
+//
 // Reading, saving and removing are asynchronous; `state` says what the views can count on.
 class ApiKeyStore : public QObject {
     Q_OBJECT
-    // "loading" until the first read ends, then "noKey", "hasKey" or "unavailable".
+    // "noKey", "hasKey" (a key was saved; it is read when first needed) or "unavailable" (the
+    // last operation found no secret store).
     Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
     Q_PROPERTY(bool hasKey READ hasKey NOTIFY stateChanged)
     // A read, save or removal is under way.
@@ -31,18 +45,24 @@ class ApiKeyStore : public QObject {
     // The key itself is deliberately no property: no view ever shows it.
 
 public:
-    enum class State { Loading, NoKey, HasKey, Unavailable };
+    enum class State { NoKey, HasKey, Unavailable };
 
     // The names the key is filed under in the secret store.
     static QString defaultService() { return QStringLiteral("Pricelark"); }
     static QString defaultEntry() { return QStringLiteral("openrouter-api-key"); }
 
-    // Starts in `Loading` and reads nothing until reload().
-    explicit ApiKeyStore(QString service = defaultService(), QString entry = defaultEntry(),
+    // The settings key of the mark: true once a key was saved, false once it was removed (or
+    // looked for and not found); absent when nothing is known, as before the mark existed.
+    static inline const QString savedMarkKey = QStringLiteral("Pricelark.apiKey.saved");
+
+    // Starts as the mark in `settings` says, and touches the secret store only when asked to.
+    explicit ApiKeyStore(QSettings& settings, QString service = defaultService(),
+                         QString entry = defaultEntry(),
                          const QDBusConnection& bus = QDBusConnection::sessionBus(),
                          QObject* parent = nullptr);
 
-    // The process-wide store over the session bus; it starts reading the key when created.
+    // The process-wide store over the session bus and the app's settings; it reads nothing
+    // when created.
     static ApiKeyStore& shared();
 
     State state() const { return m_state; }
@@ -51,10 +71,19 @@ public:
     bool busy() const { return m_pending > 0; }
     QString lastError() const { return m_lastError; }
 
-    // The key for the requests that need it; empty without one.
+    // The key for the requests that need it; empty without one, and until it is read.
     const QString& key() const { return m_key; }
+    // Whether the mark says a key was saved.
+    bool savedMark() const;
 
-    // Reads the key from the secret store.
+    // Reads the key from the secret store, when the mark says one was saved and it was not
+    // read yet; does nothing otherwise. What needs the key itself calls this.
+    void readIfSaved();
+    // Looks once for a key saved before the mark existed, when nothing is known yet; does
+    // nothing once the mark says either way. The key field in Preferences calls this when the
+    // user goes to it.
+    Q_INVOKABLE void lookForSavedKey();
+    // Reads the key from the secret store, whatever the mark says.
     Q_INVOKABLE void reload();
     // Saves `key` (blanks around it trimmed) in place of any earlier one. An empty text
     // removes the key; one that cannot be a key is refused with a reason in `lastError`.
@@ -84,14 +113,17 @@ private:
     void finish(quint64 generation, const Outcome& outcome);
     void setPending(int pending);
     void setLastError(const QString& text);
+    void setSavedMark(bool saved);
 
+    QSettings& m_settings;
     QString m_service;
     QString m_entry;
     QDBusConnection m_bus;
     QDBusServiceWatcher m_watcher;
 
-    State m_state = State::Loading;
+    State m_state = State::NoKey;
     QString m_key;
+    bool m_read = false; // the key was read, saved or removed: `m_key` is what is stored
     QString m_lastError;
     int m_pending = 0;
     quint64 m_generation = 0; // of the latest operation; only its outcome is published

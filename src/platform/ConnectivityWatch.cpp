@@ -2,6 +2,10 @@
 
 #include "platform/Logging.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+
 #include <utility>
 
 namespace platform {
@@ -41,17 +45,58 @@ ConnectivityWatch::ConnectivityWatch(QDBusConnection systemBus, QObject* parent)
         m_watchesReachability = systemBus.connect(networkManager, networkManagerPath,
                                                   networkManager, QStringLiteral("StateChanged"),
                                                   this, SLOT(onNetworkManagerState(uint)));
+        // Asked after subscribing, so that no change falls between the answer and the first
+        // signal.
+        if (m_watchesReachability)
+            readNetworkManagerState(systemBus);
     }
     qCDebug(lcApp) << "Watching for resume:" << m_watchesSuspend
                    << "for network reachability:" << m_watchesReachability;
 }
 
+void ConnectivityWatch::readNetworkManagerState(const QDBusConnection& systemBus) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        networkManager, networkManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << networkManager << QStringLiteral("State");
+    // Asking must not start NetworkManager where it is not running (another network manager
+    // is in charge, or none).
+    get.setAutoStartService(false);
+    readingReachability();
+    auto* watcher = new QDBusPendingCallWatcher(systemBus.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_readPending = false;
+        const QDBusMessage reply = watcher->reply();
+        const QVariant state =
+            reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                ? reply.arguments().constFirst().value<QDBusVariant>().variant()
+                : QVariant();
+        if (state.metaType() != QMetaType::fromType<uint>()) {
+            qCDebug(lcApp) << "NetworkManager's state not read:" << reply.errorMessage();
+            return;
+        }
+        reachabilityRead(reachabilityOfNetworkManagerState(state.toUInt()));
+    });
+}
+
+void ConnectivityWatch::reachabilityRead(Reachability reachability) {
+    m_readPending = false;
+    // What was read is where changes start from; it is no change itself.
+    if (!m_changeHeard)
+        m_reachability = reachability;
+}
+
 void ConnectivityWatch::reachabilityChanged(Reachability reachability) {
     using R = Reachability;
+    m_changeHeard = true;
     const R before = std::exchange(m_reachability, reachability);
-    // Only a change from a known state without the internet counts: the first state heard
-    // (from Unknown) is no news, and Online to Online is no change.
-    if (reachability == R::Online && before != R::Online && before != R::Unknown)
+    // Only a change from a state without the internet counts, and Online to Online is no
+    // change. A change heard while the state before it is unknown (NetworkManager could not
+    // be read) is no news; one heard while the first reading is still on its way is, since
+    // NetworkManager only tells of changes: its state was something else just before.
+    const bool offlineBefore = before != R::Online && (before != R::Unknown || m_readPending);
+    if (reachability == R::Online && offlineBefore)
         emit networkReachable();
 }
 

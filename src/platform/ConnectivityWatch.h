@@ -14,7 +14,9 @@ Reachability reachabilityOfNetworkManagerState(uint state);
 
 // Tells when the network has probably come back: NetworkManager reports global connectivity
 // again (its StateChanged signal on the system bus), or the machine woke from suspend (logind's
-// PrepareForSleep(false)). Both are signals the system sends on its own, so watching them costs
+// PrepareForSleep(false)). NetworkManager's state is read once when the watch starts, so that
+// the first change heard counts: a session started while the network was still connecting
+// hears "connected" as news. Both are signals the system sends on its own, so watching them costs
 // no wake-ups; nothing here polls. The signals are read straight from the bus rather than
 // through QNetworkInformation, whose plugin loader brings every backend in (GIO's among them,
 // about 2 MiB of a tray that otherwise idles in 35).
@@ -29,7 +31,11 @@ public:
     bool watchesSuspend() const { return m_watchesSuspend; }
     bool watchesReachability() const { return m_watchesReachability; }
 
-    // Fed by NetworkManager's state; public so that its rule can be driven directly.
+    // Fed by NetworkManager: the state read at the start, and each change it reports. Public
+    // so that the rule can be driven directly. A state read after a change was heard is no
+    // newer than that change and is not taken.
+    void readingReachability() { m_readPending = true; }
+    void reachabilityRead(Reachability reachability);
     void reachabilityChanged(Reachability reachability);
 
 signals:
@@ -43,9 +49,13 @@ private slots:
     void onNetworkManagerState(uint state);
 
 private:
+    void readNetworkManagerState(const QDBusConnection& systemBus);
+
     Reachability m_reachability = Reachability::Unknown;
     bool m_watchesSuspend = false;
     bool m_watchesReachability = false;
+    bool m_readPending = false; // the state is asked for and not answered yet
+    bool m_changeHeard = false;
 };
 
 } // namespace platform

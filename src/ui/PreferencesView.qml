@@ -13,7 +13,8 @@ import Pricelark.Stores
 // switch.
 //
 // The key goes from its field to the secret store (ApiKeyStore) and the field is emptied at
-// once: no property holds it afterwards, and the window only ever says whether one is saved.
+// once: no property holds it afterwards, and the window only ever says whether one is saved,
+// which it knows from the settings' mark without opening the secret store.
 Window {
     id: window
 
@@ -354,6 +355,12 @@ Window {
                             border.color: keyField.activeFocus ? Tokens.accent : Tokens.lineHi
                         }
                         onAccepted: window.saveKey()
+                        // A key saved by a version that kept no mark of it is looked for
+                        // here, where the user comes to the key, rather than at every start.
+                        onActiveFocusChanged: {
+                            if (activeFocus)
+                                ApiKeyStore.lookForSavedKey()
+                        }
                     }
                 }
                 Divider {}
@@ -381,7 +388,10 @@ Window {
                         id: saveKeyButton
                         objectName: "saveApiKey"
                         text: "Save"
-                        enabled: keyField.text !== "" && !ApiKeyStore.busy
+                        // A look for an earlier key (going to the field starts one) does
+                        // not hold up a key typed meanwhile: the save takes its place.
+                        enabled: keyField.text !== ""
+                                 && !(ApiKeyStore.busy && window.keyAction !== "")
                         onClicked: window.saveKey()
                     }
                 }

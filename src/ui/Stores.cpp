@@ -32,7 +32,7 @@ void registerSharedStores() {
         return;
     done = true;
     registerShared<Prefs>("Prefs");
-    // Created by the first view that reads it: reading the key wakes the secret store.
+    // Created by the first view that reads it; creating it does not open the secret store.
     registerShared<platform::ApiKeyStore>("ApiKeyStore");
     registerShared<Pins>("Pins");
     registerShared<UserModels>("UserModels");

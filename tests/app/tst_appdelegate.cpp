@@ -1,14 +1,17 @@
 #include "WidgetTestMain.h"
 #include "app/AboutDialog.h"
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/ContextMenu.h"
 #include "app/PopoverWindow.h"
 #include "app/PreferencesWindow.h"
 #include "app/QmlSetup.h"
 #include "catalogue/CatalogueCache.h"
+#include "platform/ApiKeyStore.h"
 #include "platform/Settings.h"
 #include "platform/StatusItem.h"
 #include "support/CatalogueBuilder.h"
+#include "support/FakeSecretStore.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 #include "tracking/Pins.h"
@@ -320,9 +323,9 @@ private slots:
         QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
 
         // The retry comes (here at once) and fails again: the next waits twice as long.
-        delegate->refreshNow();
+        delegate->retryNow();
         QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(2min));
-        delegate->refreshNow();
+        delegate->retryNow();
         QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(4min));
 
         m_server.setResponse("/broken", 200, catalogue(QStringLiteral("0.000005"))); // $6.25
@@ -332,6 +335,80 @@ private slots:
         QCOMPARE(delegate->modelStore().freshness(), Freshness::Live);
         QCOMPARE(m_item->toolTipDetail(), QString());
         QCOMPARE(cache().load()->body, catalogue(QStringLiteral("0.000005")));
+    }
+
+    void userFetchLeavesTheBackoffAlone_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Try Again in the popover") << QStringLiteral("tryAgainButton");
+        QTest::newRow("the popover's refresh button") << QStringLiteral("refreshButton");
+        QTest::newRow("Refresh Now in the menu") << QString();
+    }
+
+    // A fetch the user asked for that fails too leaves the pending retry and the waits after
+    // it as they were: only the scheduled retries back off.
+    void userFetchLeavesTheBackoffAlone() {
+        QFETCH(QString, how);
+        m_server.setResponse("/broken", 503, "<html>busy</html>");
+        auto delegate = launch(1h, "/broken");
+        QTRY_VERIFY(delegate->retryTimer().isActive());
+        delegate->retryNow();
+        QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(2min));
+        QTRY_VERIFY(!delegate->modelStore().isLoading());
+        app::PopoverWindow* popover = how.isEmpty() ? nullptr : openPopover(*delegate);
+        const int before = m_server.requestCount("/broken");
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (popover)
+                click(itemNamed(popover, how));
+            else
+                m_item->choose(app::command::refresh);
+            QTRY_COMPARE(m_server.requestCount("/broken"), before + attempt + 1);
+            QTRY_VERIFY(!delegate->modelStore().isLoading());
+            QVERIFY(delegate->modelStore().lastAttemptFailed());
+            QVERIFY(delegate->retryTimer().isActive());
+            QCOMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(2min));
+        }
+
+        delegate->retryNow();
+        QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(4min));
+    }
+
+    void keyGoesToTheApiOnly_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("api"); // where the requests that carry the key go
+        const QString builtIn = QStringLiteral("https://openrouter.ai/api/v1");
+        QTest::newRow("built-in addresses") << QString() << builtIn;
+        QTest::newRow("a catalogue mirror")
+            << QStringLiteral("--catalogue-url https://some.mirror/api/v1/models") << builtIn;
+        QTest::newRow("a catalogue on this machine")
+            << QStringLiteral("--catalogue-url http://127.0.0.1:9/api/v1/models") << builtIn;
+        QTest::newRow("a catalogue file")
+            << QStringLiteral("--catalogue-url /tmp/api/v1/models") << builtIn;
+        QTest::newRow("a mirror and its API")
+            << QStringLiteral("--catalogue-url https://some.mirror/api/v1/models "
+                              "--api-url https://some.mirror/api/v1")
+            << QStringLiteral("https://some.mirror/api/v1");
+        QTest::newRow("an API on this machine")
+            << QStringLiteral("--api-url http://127.0.0.1:9/api/v1/")
+            << QStringLiteral("http://127.0.0.1:9/api/v1");
+    }
+
+    // The user's key goes to the built-in API, or to an API address the user names; a
+    // catalogue address from the command line never receives it.
+    void keyGoesToTheApiOnly() {
+        QFETCH(QString, arguments);
+        QFETCH(QString, api);
+        QStringList argv{QStringLiteral("pricelark")};
+        argv += arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const app::ParsedCommandLine parsed = app::parseCommandLine(argv);
+        QCOMPARE(int(parsed.outcome), int(app::ParsedCommandLine::Outcome::Run));
+        app::AppDelegate::Setup setup;
+        setup.endpoints = parsed.options.endpoints;
+        setup.autostartDirectory = m_autostart.path();
+        setup.cataloguePath = cache().path();
+        app::AppDelegate delegate(std::move(setup));
+        QCOMPARE(delegate.providerStore().apiModelsUrl(), QUrl(api + QStringLiteral("/models")));
+        QCOMPARE(delegate.keyStatus().url(), QUrl(api + QStringLiteral("/key")));
     }
 
     // While a fetch has failed, NetworkManager telling of global connectivity again fetches at
@@ -647,8 +724,9 @@ private slots:
         QVERIFY(popover->isVisible());
     }
 
-    // The key is read (waking the secret store) only once a window that uses it opens; the
-    // popover gets the stores read with it, and its way to the key opens the preferences.
+    // The key is followed only once a window that uses it opens (and read then only when one
+    // was saved); the popover gets the stores read with it, and its way to the key opens the
+    // preferences.
     void apiKeyIsReadWhenThePopoverFirstOpens() {
         auto delegate = launch(1h);
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
@@ -664,6 +742,45 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(popover->view(), "preferencesRequested"));
         QVERIFY(delegate->preferencesWindow());
         QVERIFY(delegate->preferencesWindow()->isVisible());
+    }
+
+    void secretStoreLeftAloneWithoutAKey_data() {
+        QTest::addColumn<int>("steps"); // 0: start; 1: and open the popover; 2: and expand a row
+        QTest::newRow("a fresh start") << 0;
+        QTest::newRow("the popover opened") << 1;
+        QTest::newRow("a row expanded") << 2;
+    }
+
+    // Without a key ever saved nothing opens the secret store: opening it can make the desktop
+    // ask to create a wallet, over everything, before the popover even shows.
+    void secretStoreLeftAloneWithoutAKey() {
+        QFETCH(int, steps);
+        platform::appSettings().remove(platform::ApiKeyStore::savedMarkKey);
+        const FakeSecretStore secrets;
+        QVERIFY(secrets.running());
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        if (steps >= 1) {
+            app::PopoverWindow* popover = openPopover(*delegate);
+            QVERIFY(popover);
+            QVERIFY(delegate->followsApiKey());
+            if (steps >= 2) {
+                const QString gpt5 = QStringLiteral("openai/gpt-5");
+                QTRY_VERIFY(itemNamed(popover, QStringLiteral("nameText")));
+                click(itemNamed(popover, QStringLiteral("nameText")));
+                // The providers were asked for, and answered that there is no key.
+                QTRY_COMPARE(delegate->providerStore().providers(gpt5)->state(),
+                             ModelProviders::State::NoKey);
+            }
+        }
+        const platform::ApiKeyStore& keys = platform::ApiKeyStore::shared();
+        QVERIFY(!keys.busy());
+        QCOMPARE(keys.stateName(), QStringLiteral("noKey"));
+        // A round trip to the session bus: whatever the app had sent by now has arrived.
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.secrets")));
+        QCOMPARE(secrets.calls(), QStringList());
+        QVERIFY(!platform::appSettings().contains(platform::ApiKeyStore::savedMarkKey));
     }
 
     void preferencesOpenOnceAndAreReused() {

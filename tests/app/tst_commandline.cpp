@@ -156,6 +156,45 @@ private slots:
         QCOMPARE(defaults.options.endpoints.config.path(), QStringLiteral("/config.json"));
         QCOMPARE(defaults.options.endpoints.siteRoot, QStringLiteral("https://openrouter.ai/"));
     }
+
+    void apiAddress_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("api"); // empty: refused
+        QTest::newRow("https") << QStringLiteral("https://api.mirror.example/api/v1")
+                               << QStringLiteral("https://api.mirror.example/api/v1");
+        QTest::newRow("http on this machine") << QStringLiteral("http://127.0.0.1:9/api/v1")
+                                              << QStringLiteral("http://127.0.0.1:9/api/v1");
+        QTest::newRow("plain http to another host")
+            << QStringLiteral("http://api.mirror.example/api/v1") << QString();
+        QTest::newRow("a file") << QStringLiteral("file:///tmp/api") << QString();
+        QTest::newRow("a path") << QStringLiteral("./api") << QString();
+    }
+
+    // The address the key goes to is given on its own, and only where a key may travel.
+    void apiAddress() {
+        QFETCH(QString, url);
+        QFETCH(QString, api);
+        const ParsedCommandLine parsed =
+            app::parseCommandLine({QStringLiteral("pricelark"), QStringLiteral("--api-url"), url});
+        if (api.isEmpty()) {
+            QCOMPARE(int(parsed.outcome), int(ParsedCommandLine::Outcome::ExitUsage));
+            QVERIFY2(parsed.message.startsWith(QLatin1String("--api-url needs an https address")),
+                     qPrintable(parsed.message));
+            return;
+        }
+        QCOMPARE(int(parsed.outcome), int(ParsedCommandLine::Outcome::Run));
+        QCOMPARE(parsed.options.endpoints.api, QUrl(api));
+        QCOMPARE(parsed.options.endpoints.apiModels(), QUrl(api + QStringLiteral("/models")));
+        // The catalogue's address is its own business.
+        QCOMPARE(parsed.options.endpoints.catalogue, platform::defaultCatalogueUrl());
+    }
+
+    void helpNamesTheApiAddress() {
+        const ParsedCommandLine parsed =
+            app::parseCommandLine({QStringLiteral("pricelark"), QStringLiteral("--help")});
+        QVERIFY(parsed.message.contains(QLatin1String("--api-url <url>")));
+        QVERIFY(parsed.message.contains(QLatin1String("https://openrouter.ai/api/v1")));
+    }
 };
 
 PRICELARK_TEST_MAIN(TestCommandLine)

@@ -49,7 +49,7 @@ class TestPreferences : public QObject {
 
     // The key the secret store holds now, read afresh.
     static QString keyInTheSecretStore() {
-        platform::ApiKeyStore store;
+        platform::ApiKeyStore store(platform::appSettings());
         store.reload();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!store.busy(), 20000); }();
         return store.key();
@@ -155,6 +155,39 @@ private slots:
         QCOMPARE(toggle->property("checked").toBool(), false);
     }
 
+    // A key saved by a version that kept no mark of it is found when the user comes to the
+    // key field, and from then on the mark says it is there; before that, nothing opened the
+    // secret store.
+    void keySavedBeforeTheMarkIsFoundAtTheField() {
+        const QString key = QStringLiteral("sk-or-v1-1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c6d");
+        {
+            platform::ApiKeyStore earlier(platform::appSettings());
+            earlier.save(key);
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(!earlier.busy(), 20000); }();
+            QCOMPARE(earlier.stateName(), QStringLiteral("hasKey"));
+        }
+        platform::appSettings().remove(platform::ApiKeyStore::savedMarkKey);
+        platform::ApiKeyStore& shared = platform::ApiKeyStore::shared();
+        QVERIFY(!shared.busy());
+        QCOMPARE(shared.stateName(), QStringLiteral("noKey"));
+
+        QQuickItem* field = control("apiKeyField");
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        settle();
+        QCOMPARE(shared.stateName(), QStringLiteral("hasKey"));
+        QCOMPARE(control("apiKeyState")->property("text").toString(),
+                 QStringLiteral("A key is saved in the desktop's secret store."));
+        QCOMPARE(stored(platform::ApiKeyStore::savedMarkKey), QVariant(true));
+
+        click(control("removeApiKey"));
+        settle();
+        QCOMPARE(shared.stateName(), QStringLiteral("noKey"));
+        QCOMPARE(stored(platform::ApiKeyStore::savedMarkKey), QVariant(false));
+        QCOMPARE(keyInTheSecretStore(), QString());
+        pick(control("titleStyle"), 0); // the focus leaves the field
+    }
+
     // A key typed in the field goes to the secret store, and only there: the field empties, the
     // window says a key is saved without showing it, and the settings file never holds it.
     // Remove takes it out again.
@@ -174,6 +207,7 @@ private slots:
         QCOMPARE(control("apiKeyState")->property("text").toString(),
                  QStringLiteral("A key is saved in the desktop's secret store."));
         QCOMPARE(keyInTheSecretStore(), key);
+        QCOMPARE(stored(platform::ApiKeyStore::savedMarkKey), QVariant(true));
         platform::appSettings().sync();
         QVERIFY(!testenv::readFile(platform::appSettings().fileName()).contains(key.toUtf8()));
         for (auto* text : m_window->findChildren<QQuickItem*>()) {
@@ -185,6 +219,7 @@ private slots:
         settle();
         QCOMPARE(platform::ApiKeyStore::shared().stateName(), QStringLiteral("noKey"));
         QCOMPARE(keyInTheSecretStore(), QString());
+        QCOMPARE(stored(platform::ApiKeyStore::savedMarkKey), QVariant(false));
         QCOMPARE(control("removeApiKey")->property("enabled").toBool(), false);
     }
 

@@ -31,8 +31,13 @@ private slots:
         QTest::newRow("an hour old") << now.addSecs(-3600) << false << Freshness::Stale << "stale";
         QTest::newRow("fresh, but the last try failed")
             << now.addSecs(-60) << true << Freshness::Stale << "stale";
+        // The clock was set back after the fetch: the data's age is unknown.
         QTest::newRow("fetched in the future")
-            << now.addSecs(600) << false << Freshness::Live << "live";
+            << now.addSecs(600) << false << Freshness::Stale << "stale";
+        QTest::newRow("fetched a second in the future")
+            << now.addSecs(1) << false << Freshness::Stale << "stale";
+        QTest::newRow("fetched a day in the future")
+            << now.addDays(1) << false << Freshness::Stale << "stale";
     }
 
     void freshness() {

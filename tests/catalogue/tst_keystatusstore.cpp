@@ -1,8 +1,11 @@
 #include "catalogue/KeyStatusStore.h"
+#include "catalogue/ProviderStore.h"
 #include "platform/Http.h"
+#include "support/FaultLog.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QtTest>
@@ -12,6 +15,8 @@ using State = KeyStatusStore::State;
 namespace {
 
 const QByteArray route = "/api/v1/key";
+// Distinctive enough that finding it anywhere can only mean the key leaked there.
+const QString secretKey = QStringLiteral("sk-or-v1-7d1e5a9c3b0f4e2d8a6c1b9e0f3a5c7d");
 
 QByteArray keyDocument(const QByteArray& data) {
     return R"({"data": {)" + data + "}}";
@@ -152,6 +157,71 @@ private slots:
         QCOMPARE(m_store->usage(), 2.0);
         QTest::qWait(600);
         QCOMPARE(m_store->usage(), 2.0);
+    }
+
+    void failuresLogNoKey_data() {
+        QTest::addColumn<bool>("providers"); // else the key's spending
+        QTest::addColumn<LoopbackServer::Response>("response");
+        const QByteArray key = secretKey.toLatin1();
+        LoopbackServer::Response redirect = LoopbackServer::statusAnswer(302, key);
+        redirect.headers.emplaceBack("Location", QByteArray("http://localhost:1/") + key);
+        LoopbackServer::Response dropped;
+        dropped.drop = true;
+        // The key inside a body: what comes before it, the key, what comes after it.
+        const auto around = [&](const char* before, const char* after) {
+            return QByteArray(before) + key + QByteArray(after);
+        };
+        const QList<std::pair<const char*, LoopbackServer::Response>> answers{
+            {"refused, the key in the answer",
+             LoopbackServer::statusAnswer(401, around("{\"error\": {\"message\": \"", "\"}}"))},
+            {"server error, the key in the answer", LoopbackServer::statusAnswer(500, key)},
+            {"not JSON, the key in it", LoopbackServer::statusAnswer(200, around("<", ""))},
+            {"the key as a name", LoopbackServer::statusAnswer(200, around("{\"", "\": 1}"))},
+            {"the key as the data",
+             LoopbackServer::statusAnswer(200, around("{\"data\": \"", "\"}"))},
+            {"redirect elsewhere, the key in the address", redirect},
+            {"connection dropped", dropped},
+        };
+        for (const bool providers : {true, false}) {
+            for (const auto& [name, response] : answers)
+                QTest::addRow("%s: %s", providers ? "providers" : "spending", name)
+                    << providers << response;
+        }
+    }
+
+    // Whatever comes back, no log line and nothing the views show holds the key, even with
+    // every debug line on.
+    void failuresLogNoKey() {
+        QFETCH(bool, providers);
+        QFETCH(LoopbackServer::Response, response);
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        FaultLog log;
+        const QString modelId = QStringLiteral("openai/gpt-5");
+        m_server->setResponse(providers ? "/api/v1/models/openai/gpt-5/endpoints" : route,
+                              response);
+        QString shown;
+        if (providers) {
+            ProviderStore store(m_http, m_server->url("/api/v1/models"));
+            store.setApiKey(secretKey);
+            ModelProviders& entry = *store.providers(modelId);
+            store.load(modelId);
+            QTRY_VERIFY(entry.state() != ModelProviders::State::Loading);
+            QVERIFY(entry.state() != ModelProviders::State::Loaded);
+            shown = entry.message();
+        } else {
+            m_store->setApiKey(secretKey);
+            QVERIFY(settled() != State::Loaded);
+            shown = m_store->lastError();
+        }
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(!m_server->requests().isEmpty()); // a dropped connection is tried twice
+        QCOMPARE(m_server->requests().constFirst().headers.value("authorization"),
+                 "Bearer " + secretKey.toLatin1());
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(!shown.contains(secretKey), qPrintable(shown));
+        QVERIFY(!log.entries().isEmpty());
+        for (const FaultLog::Entry& entry : log.entries())
+            QVERIFY2(!entry.text.contains(secretKey), qPrintable(entry.text));
     }
 };
 

@@ -191,20 +191,20 @@ private slots:
         QCOMPARE(m_server->requests().size(), 2);
     }
 
-    // The key goes nowhere but the catalogue's own host over HTTPS (or a loopback server),
+    // The key goes nowhere but the API's own host over HTTPS (or a loopback server),
     // and an id that would leave the route is not looked up.
     void keyStaysHome_data() {
-        QTest::addColumn<QString>("catalogue"); // empty: the loopback server's
+        QTest::addColumn<QString>("api"); // empty: the loopback server's
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("message");
         QTest::newRow("plain http to a remote host")
             << QStringLiteral("http://192.0.2.1/api/v1/models") << modelId
             << QStringLiteral("Providers could not be loaded: the API key is sent only over HTTPS "
-                              "to the catalogue's own host.");
-        QTest::newRow("a local catalogue file")
+                              "to the API's own host.");
+        QTest::newRow("a local file")
             << QStringLiteral("file:///tmp/models.json") << modelId
             << QStringLiteral("Providers could not be loaded: the API key is sent only over HTTPS "
-                              "to the catalogue's own host.");
+                              "to the API's own host.");
         QTest::newRow("an id with a parent segment")
             << QString() << QStringLiteral("a/..")
             << QStringLiteral("Providers could not be loaded: the model's id cannot be looked "
@@ -212,11 +212,10 @@ private slots:
     }
 
     void keyStaysHome() {
-        QFETCH(QString, catalogue);
+        QFETCH(QString, api);
         QFETCH(QString, id);
         QFETCH(QString, message);
-        ProviderStore store(m_http, catalogue.isEmpty() ? m_server->url("/api/v1/models")
-                                                        : QUrl(catalogue));
+        ProviderStore store(m_http, api.isEmpty() ? m_server->url("/api/v1/models") : QUrl(api));
         store.setApiKey(key);
         ModelProviders& providers = *store.providers(id);
         store.load(id);

@@ -23,10 +23,18 @@ ApiKeyStore::State settled(ApiKeyStore& store) {
     return store.state();
 }
 
+QSettings& settings() {
+    return platform::appSettings();
+}
+
 ApiKeyStore::State freshRead() {
-    ApiKeyStore store;
+    ApiKeyStore store(settings());
     store.reload();
     return settled(store);
+}
+
+QVariant savedMark() {
+    return settings().value(ApiKeyStore::savedMarkKey);
 }
 
 // Files under the test's home (settings, keyrings, caches) that hold `text` as it is.
@@ -79,9 +87,10 @@ private slots:
     // starts later, it is used without a restart.
     void noSecretStoreSavesNothing() {
         m_keyring.stop();
-        ApiKeyStore store;
+        settings().remove(ApiKeyStore::savedMarkKey);
+        ApiKeyStore store(settings());
         QSignalSpy keyChanges(&store, &ApiKeyStore::keyChanged);
-        QCOMPARE(store.stateName(), QStringLiteral("loading"));
+        QCOMPARE(store.stateName(), QStringLiteral("noKey"));
         store.reload();
         QCOMPARE(settled(store), ApiKeyStore::State::Unavailable);
         QCOMPARE(store.stateName(), QStringLiteral("unavailable"));
@@ -93,6 +102,7 @@ private slots:
                  qPrintable(store.lastError()));
         QVERIFY(store.key().isEmpty());
         QCOMPARE(keyChanges.count(), 0);
+        QCOMPARE(savedMark(), QVariant());
         platform::appSettings().sync();
         QCOMPARE(filesHolding(secretKey), QStringList());
 
@@ -109,7 +119,7 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
         FaultLog log;
 
-        ApiKeyStore writer;
+        ApiKeyStore writer(settings());
         QSignalSpy keyChanges(&writer, &ApiKeyStore::keyChanged);
         writer.reload();
         QCOMPARE(settled(writer), ApiKeyStore::State::NoKey);
@@ -127,7 +137,7 @@ private slots:
         QVERIFY(writer.lastError().contains(QLatin1String("not saved")));
         QCOMPARE(writer.key(), secretKey);
 
-        ApiKeyStore reader;
+        ApiKeyStore reader(settings());
         reader.reload();
         QCOMPARE(settled(reader), ApiKeyStore::State::HasKey);
         QCOMPARE(reader.key(), secretKey);
@@ -149,6 +159,100 @@ private slots:
         QCOMPARE(settled(reader), ApiKeyStore::State::NoKey);
         QVERIFY(reader.lastError().isEmpty());
         QLoggingCategory::setFilterRules(QString());
+    }
+
+    void markDecidesWhatIsRead_data() {
+        // What the settings hold before the store starts ("" for nothing), whether the secret
+        // store holds a key, and what a new store then says and reads.
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<bool>("keyStored");
+        QTest::addColumn<QString>("stateAtStart");
+        QTest::addColumn<bool>("readWhenNeeded"); // readIfSaved() opens the secret store
+        QTest::addColumn<bool>("readAtTheField"); // lookForSavedKey() opens the secret store
+        QTest::addColumn<QString>("stateAfter");  // after both, once settled
+        QTest::addColumn<QString>("markAfter");
+        QTest::newRow("never saved") << "false" << false << "noKey" << false << false << "noKey"
+                                     << "false";
+        QTest::newRow("saved") << "true" << true << "hasKey" << true << false << "hasKey"
+                               << "true";
+        QTest::newRow("saved, removed by a keyring manager since")
+            << "true" << false << "hasKey" << true << false << "noKey"
+            << "false";
+        QTest::newRow("saved before the mark existed")
+            << "" << true << "noKey" << false << true << "hasKey"
+            << "true";
+        QTest::newRow("a fresh start") << "" << false << "noKey" << false << true << "noKey"
+                                       << "false";
+    }
+
+    // The secret store is opened only when the mark says a key is there and something needs
+    // it, or, with no mark at all, once at the user's coming to the key field.
+    void markDecidesWhatIsRead() {
+        QFETCH(QString, mark);
+        QFETCH(bool, keyStored);
+        QFETCH(QString, stateAtStart);
+        QFETCH(bool, readWhenNeeded);
+        QFETCH(bool, readAtTheField);
+        QFETCH(QString, stateAfter);
+        QFETCH(QString, markAfter);
+        startKeyring();
+        {
+            ApiKeyStore setUp(settings());
+            if (keyStored)
+                setUp.save(secretKey);
+            else
+                setUp.forget();
+            settled(setUp);
+        }
+        if (mark.isEmpty())
+            settings().remove(ApiKeyStore::savedMarkKey);
+        else
+            settings().setValue(ApiKeyStore::savedMarkKey, mark == QLatin1String("true"));
+
+        ApiKeyStore store(settings());
+        QSignalSpy busy(&store, &ApiKeyStore::busyChanged);
+        QCOMPARE(store.stateName(), stateAtStart);
+        QVERIFY(!store.busy());
+        QVERIFY(store.key().isEmpty());
+
+        store.readIfSaved();
+        QCOMPARE(store.busy(), readWhenNeeded);
+        settled(store);
+        store.readIfSaved(); // once is enough
+        QVERIFY(!store.busy());
+
+        store.lookForSavedKey();
+        QCOMPARE(store.busy(), readAtTheField);
+        settled(store);
+        store.lookForSavedKey();
+        QVERIFY(!store.busy());
+
+        QCOMPARE(busy.count(), 2 * (int(readWhenNeeded) + int(readAtTheField)));
+        QCOMPARE(store.stateName(), stateAfter);
+        QCOMPARE(store.key(), stateAfter == QLatin1String("hasKey") ? secretKey : QString());
+        QCOMPARE(savedMark(), QVariant(markAfter == QLatin1String("true")));
+    }
+
+    // Saving sets the mark and removing clears it, so the next start knows without looking.
+    void saveAndRemoveMark() {
+        startKeyring();
+        settings().remove(ApiKeyStore::savedMarkKey);
+        ApiKeyStore store(settings());
+        store.save(secretKey);
+        QCOMPARE(settled(store), ApiKeyStore::State::HasKey);
+        QCOMPARE(savedMark(), QVariant(true));
+        QCOMPARE(ApiKeyStore(settings()).stateName(), QStringLiteral("hasKey"));
+
+        store.forget();
+        QCOMPARE(settled(store), ApiKeyStore::State::NoKey);
+        QCOMPARE(savedMark(), QVariant(false));
+        QCOMPARE(ApiKeyStore(settings()).stateName(), QStringLiteral("noKey"));
+
+        // A save the secret store refused leaves the mark as it was.
+        m_keyring.stop();
+        store.save(otherKey);
+        QCOMPARE(settled(store), ApiKeyStore::State::Unavailable);
+        QCOMPARE(savedMark(), QVariant(false));
     }
 };
 

@@ -3,6 +3,8 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -39,6 +41,63 @@ void networkManagerState(QDBusConnection& from, uint state) {
          QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("StateChanged"),
          QVariant::fromValue(state));
 }
+
+// NetworkManager as far as the watch reads it: the State property, answered at once or held
+// until release(). It owns its name before the watch starts, as the real one does.
+class FakeNetworkManager : public QDBusVirtualObject {
+public:
+    FakeNetworkManager(uint state, bool hold)
+        : m_state(state)
+        , m_hold(hold)
+        , m_bus(systemService(QStringLiteral("nm"), QString())) {
+        if (!m_bus.registerVirtualObject(path(), this, QDBusConnection::SingleNode) ||
+            !m_bus.interface()
+                 ->registerService(QStringLiteral("org.freedesktop.NetworkManager"))
+                 .value())
+            qFatal("could not play NetworkManager");
+    }
+    ~FakeNetworkManager() override { m_bus.unregisterObject(path()); }
+
+    static QString path() { return QStringLiteral("/org/freedesktop/NetworkManager"); }
+    QDBusConnection& bus() { return m_bus; }
+    int reads() const { return m_reads; }
+
+    // Answers the read held back, with the state as it is by now.
+    void release(uint state) {
+        m_state = state;
+        for (const QDBusMessage& read : std::exchange(m_held, {}))
+            answer(read);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        const bool stateRead =
+            message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+            message.member() == QLatin1String("Get") &&
+            message.arguments().value(1).toString() == QLatin1String("State");
+        if (!stateRead)
+            return false;
+        ++m_reads;
+        if (m_hold)
+            m_held.append(message);
+        else
+            answer(message);
+        return true;
+    }
+
+private:
+    void answer(const QDBusMessage& read) {
+        m_bus.send(
+            read.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(m_state)))));
+    }
+
+    uint m_state;
+    bool m_hold;
+    QDBusConnection m_bus;
+    int m_reads = 0;
+    QList<QDBusMessage> m_held;
+};
 
 } // namespace
 
@@ -122,30 +181,68 @@ private slots:
         QCOMPARE(platform::reachabilityOfNetworkManagerState(state), reachability);
     }
 
-    void reachability_data() {
-        using R = Reachability;
-        QTest::addColumn<QList<R>>("changes");
-        QTest::addColumn<int>("announced");
+    void firstChangeHeardCounts_data() {
+        QTest::addColumn<bool>("answerLate");
+        QTest::newRow("state read at once") << false;
+        QTest::newRow("state read after the change") << true;
+    }
 
-        QTest::newRow("first state heard") << QList<R>{R::Online} << 0;
-        QTest::newRow("lost and back") << QList<R>{R::Online, R::Disconnected, R::Online} << 1;
-        QTest::newRow("local network only, then online")
-            << QList<R>{R::Disconnected, R::Local, R::Online} << 1;
-        QTest::newRow("online twice") << QList<R>{R::Disconnected, R::Online, R::Online} << 1;
-        QTest::newRow("two outages")
-            << QList<R>{R::Online, R::Disconnected, R::Online, R::Site, R::Online} << 2;
-        QTest::newRow("never online") << QList<R>{R::Disconnected, R::Local, R::Site} << 0;
-        QTest::newRow("unknown in between")
-            << QList<R>{R::Disconnected, R::Unknown, R::Online} << 0;
+    // A session that starts while the network is still connecting: NetworkManager reads
+    // "connecting" when the watch starts, and "connected" that follows is news.
+    void firstChangeHeardCounts() {
+        QFETCH(bool, answerLate);
+        FakeNetworkManager nm(40, answerLate); // connecting
+        ConnectivityWatch watch(QDBusConnection::sessionBus());
+        QVERIFY(watch.watchesReachability());
+        QSignalSpy reachable(&watch, &ConnectivityWatch::networkReachable);
+        QTRY_COMPARE(nm.reads(), 1);
+
+        networkManagerState(nm.bus(), 70); // connected, global
+        QTRY_COMPARE(reachable.size(), 1);
+        nm.release(70);
+
+        networkManagerState(nm.bus(), 20);
+        networkManagerState(nm.bus(), 70);
+        QTRY_COMPARE(reachable.size(), 2);
+    }
+
+    void reachability_data() {
+        // Each event is "read <NMState>" (the state read at the start arrives), "reading" (the
+        // read is asked for) or "change <NMState>" (NetworkManager's StateChanged).
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("announced");
+        const auto row = [](const char* name, const char* events, int announced) {
+            QTest::newRow(name) << QString::fromLatin1(events).split(QLatin1Char(',')) << announced;
+        };
+        row("connected at start", "read 70", 0);
+        row("connecting at start, then connected", "read 40,change 70", 1);
+        row("lost and back", "read 70,change 20,change 70", 1);
+        row("local network only, then online", "read 20,change 50,change 70", 1);
+        row("online twice", "read 20,change 70,change 70", 1);
+        row("two outages", "read 70,change 20,change 70,change 60,change 70", 2);
+        row("never online", "read 20,change 50,change 60", 0);
+        row("unknown in between", "read 20,change 0,change 70", 0);
+        row("state never read, then online", "change 70", 0);
+        row("online while the read is on its way", "reading,change 70,read 70", 1);
+        row("read answered after a change", "reading,change 20,read 70,change 70", 1);
     }
 
     void reachability() {
-        QFETCH(QList<Reachability>, changes);
+        QFETCH(QStringList, events);
         QFETCH(int, announced);
         ConnectivityWatch watch(QDBusConnection(QStringLiteral("not connected")));
         QSignalSpy reachable(&watch, &ConnectivityWatch::networkReachable);
-        for (Reachability change : changes)
-            watch.reachabilityChanged(change);
+        for (const QString& event : events) {
+            const QStringList words = event.split(QLatin1Char(' '));
+            const Reachability state =
+                platform::reachabilityOfNetworkManagerState(words.value(1).toUInt());
+            if (words.first() == QLatin1String("reading"))
+                watch.readingReachability();
+            else if (words.first() == QLatin1String("read"))
+                watch.reachabilityRead(state);
+            else
+                watch.reachabilityChanged(state);
+        }
         QCOMPARE(reachable.size(), announced);
     }
 };

@@ -3,6 +3,7 @@
 #include "support/TestEnv.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -127,6 +128,8 @@ private slots:
         row("the host with a final dot", "https://openrouter.ai./api/v1/key", api, false);
         row("another port", "https://openrouter.ai:8443/api/v1/key", api, false);
         row("down to http", "http://openrouter.ai/api/v1/key", api, false);
+        row("a catalogue mirror, for the built-in API", "https://some.mirror/api/v1/key", api,
+            false);
         row("plain http to a remote host", "http://mirror.example.org/key",
             QStringLiteral("http://mirror.example.org/models"), false);
         row("plain http to loopback", "http://127.0.0.1:8080/key",
@@ -143,8 +146,8 @@ private slots:
         row("no address", "", api, false);
     }
 
-    // The one rule for where an API key may go: the catalogue's own origin, over HTTPS, or
-    // over plain HTTP only to a loopback address.
+    // The one rule for where an API key may go: the API's own origin, over HTTPS, or over
+    // plain HTTP only to a loopback address.
     void mayCarryCredentials() {
         QFETCH(QString, target);
         QFETCH(QString, origin);
@@ -189,15 +192,16 @@ private slots:
     }
 
     void credentialsRefusedBeforeSending_data() {
-        QTest::addColumn<QString>("url"); // <port>: the loopback server's
+        QTest::addColumn<QString>("url");
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QString>("why");
-        // A documentation address, never routed: nothing would answer there anyway.
+        // A documentation address, never routed; the client's proxy is the loopback server,
+        // so a request that left would reach it all the same, key included.
         QTest::newRow("plain http to a remote host")
             << QStringLiteral("http://192.0.2.1/doc") << QByteArray("Bearer sk-test")
             << QStringLiteral("HTTPS only");
         QTest::newRow("a line break in the value")
-            << QStringLiteral("http://127.0.0.1:<port>/doc") << QByteArray("Bearer a\r\nX-Evil: 1")
+            << QStringLiteral("http://127.0.0.1/doc") << QByteArray("Bearer a\r\nX-Evil: 1")
             << QStringLiteral("line break");
     }
 
@@ -207,15 +211,34 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(QString, why);
         LoopbackServer server;
-        server.setResponse("/doc", 200, "{}");
+        QNetworkAccessManager manager;
+        manager.setProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port()));
+        HttpClient http(&manager);
         HttpOptions options;
-        options.timeout = std::chrono::milliseconds(500);
+        options.timeout = std::chrono::milliseconds(5000);
         options.headers.emplaceBack("Authorization", value);
-        const HttpResult r = fetch(
-            QUrl(url.replace(QStringLiteral("<port>"), QString::number(server.port()))), options);
-        QVERIFY(r.failed());
-        QVERIFY2(r.transportError.contains(why), qPrintable(r.transportError));
+        std::optional<HttpResult> r;
+        http.send(QUrl(url), options, this, [&](const HttpResult& result) { r = result; });
+        QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 10000);
+        QVERIFY(r->failed());
+        QVERIFY2(r->transportError.contains(why), qPrintable(r->transportError));
         QCOMPARE(server.requests().size(), 0);
+    }
+
+    // The proxy of the test above does reach the server: without it the test would prove
+    // nothing.
+    void loopbackProxyReachesTheServer() {
+        LoopbackServer server;
+        QNetworkAccessManager manager;
+        manager.setProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port()));
+        HttpClient http(&manager);
+        std::optional<HttpResult> r;
+        http.send(QUrl(QStringLiteral("http://192.0.2.1/doc")), {}, this,
+                  [&](const HttpResult& result) { r = result; });
+        QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 10000);
+        QCOMPARE(server.requests().size(), 1);
     }
 
     // A server that redirects to itself gets a bounded number of tries; its last redirect is
