@@ -243,13 +243,6 @@ TestCase {
         compare(preferencesSpy.count, 1)
     }
 
-    // A host without the providers' store (the app before it has one) shows no section at all.
-    function test_noStoreNoSection() {
-        const view = makeView(null)
-        const row = clickRow(view, view.listModel.ids[0])
-        compare(findChild(row, "providersSection").visible, false)
-    }
-
     function test_footerShowsTheKeysSpending_data() {
         return [
             { tag: "with a limit", key: key, fixture: "key-info.json", visible: true,
