@@ -9,7 +9,7 @@
 set -euo pipefail
 
 common=(
-  xvfb x11-utils imagemagick dbus-daemon dbus-bin util-linux passwd libglib2.0-bin
+  xvfb x11-utils xdotool imagemagick dbus-daemon dbus-bin util-linux passwd libglib2.0-bin
   fonts-dejavu-core adwaita-icon-theme hicolor-icon-theme
 )
 declare -A panel=(

@@ -407,6 +407,44 @@ report_watcher() {
   } | tee "$scratch/facts.txt" >&2
 }
 
+# Clicks the middle of what the app added to the strip and keeps a picture of the whole screen,
+# with the calls the panel made on the item (Activate, ContextMenu, the menu's AboutToShow...).
+click_item() { # left|right
+  local button w h x y
+  [[ -n ${WAYLAND_DISPLAY:-} ]] && { log "no clicks on headless sway: its seat has no pointer device"; return 0; }
+  case $1 in left) button=1 ;; right) button=3 ;; *) log "PANELSHOT_CLICK is left or right"; return 1 ;; esac
+  # The star's own green, where the panel draws the icon; otherwise whatever the app changed (a
+  # host that draws only the label). Other items move aside when the app's arrives, so the
+  # changed area alone can be wider than the item.
+  local star=(-alpha off -fuzz 12% -fill '#ff00ff' -opaque '#d4f93c' -fuzz 0 -fill black
+    +opaque '#ff00ff' -fill white -opaque '#ff00ff')
+  if [[ $(convert "$scratch/out.png" "${star[@]}" -format '%[fx:mean>0]' info:) == 1 ]]; then
+    read -r w h x y < <(convert "$scratch/out.png" "${star[@]}" -trim -format '%w %h %X %Y\n' info: | tr -d +)
+  else
+    read -r w h x y < <(convert "$scratch/panel-alone.png" "$scratch/out.png" -compose difference \
+      -composite -colorspace gray -threshold 2% -trim -format '%w %h %X %Y\n' info: | tr -d +)
+  fi
+  x=$((strip_x + x + w / 2)) y=$((strip_y + y + h / 2))
+  start monitor dbus-monitor --session "type='method_call',interface='org.kde.StatusNotifierItem'" \
+    "type='method_call',interface='com.canonical.dbusmenu'" \
+    "type='method_call',interface='org.freedesktop.Application'"
+  sleep 0.5
+  xdotool mousemove "$x" "$y" click "$button"
+  local last="" sig deadline=$((SECONDS + 15)) same=0
+  while ((SECONDS < deadline && same < 4)); do
+    sleep 0.4
+    import -silent -window root "$scratch/click.png"
+    sig=$(signature "$scratch/click.png")
+    if [[ $sig == "$last" ]]; then same=$((same + 1)); else same=0; fi
+    last=$sig
+  done
+  {
+    echo "$1 click at $x,$y; calls on the item:"
+    awk '/member=/ {for (i = 1; i <= NF; i++) if ($i ~ /^(interface|member)=/) printf "%s ", $i; print ""}' \
+      "$scratch/log/monitor.log" | grep -v 'interface=org.freedesktop.DBus;' | sed 's/^/  /' | uniq
+  } | tee -a "$scratch/facts.txt" >&2
+}
+
 inside_session() { # runs under dbus-run-session
   trap stop_started EXIT
   mkdir -p "$scratch/log"
@@ -441,6 +479,7 @@ inside_session() { # runs under dbus-run-session
     { log "the panel did not change after the app started"; cp "$scratch/strip.png" "$scratch/out.png"; report_watcher; return 1; }
   cp "$scratch/strip.png" "$scratch/out.png"
   report_watcher
+  [[ -n ${PANELSHOT_CLICK:-} ]] && click_item "$PANELSHOT_CLICK"
   if [[ -n ${PANELSHOT_HOLD:-} ]]; then
     log "holding for $PANELSHOT_HOLD s: DISPLAY=${DISPLAY:-} WAYLAND_DISPLAY=${WAYLAND_DISPLAY:-} DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
     sleep "$PANELSHOT_HOLD"
@@ -502,7 +541,7 @@ EOF
     "HOME=$scratch/home" "XDG_CONFIG_HOME=$scratch/config" "XDG_DATA_HOME=$scratch/data"
     "XDG_CACHE_HOME=$scratch/cache" "XDG_STATE_HOME=$scratch/state"
     "XDG_RUNTIME_DIR=$scratch/runtime" "LANG=C.UTF-8" "NO_AT_BRIDGE=1"
-    "PANELSHOT_HOLD=${PANELSHOT_HOLD:-}"
+    "PANELSHOT_HOLD=${PANELSHOT_HOLD:-}" "PANELSHOT_CLICK=${PANELSHOT_CLICK:-}"
   )
   local inner=(env -i "${env[@]}" dbus-run-session --config-file="$scratch/bus.conf" --
     bash "$self" --session "$panel" "$binary" "$scratch" "$fixture" "${extra[@]}")
@@ -526,6 +565,7 @@ EOF
     cp "$scratch/out.png" "$out"
     if ((status == 0)); then log "wrote $out"; else log "wrote $out (but see above)"; fi
   fi
+  [[ -s $scratch/click.png ]] && cp "$scratch/click.png" "${out%.png}-$PANELSHOT_CLICK-click.png"
   if [[ -n ${PANELSHOT_FACTS:-} && -s $scratch/facts.txt ]]; then
     { cat "$scratch/facts.txt"; echo; } >>"$PANELSHOT_FACTS"
   fi
