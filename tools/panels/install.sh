@@ -4,7 +4,7 @@
 # apart from scripts/install-deps.sh: builds and CI never need a desktop.
 #
 #   tools/panels/install.sh            # every panel
-#   tools/panels/install.sh xfce sway  # the shared tools and these panels' packages
+#   tools/panels/install.sh xfce waybar   # the shared tools and these panels' packages
 #   tools/panels/install.sh --list     # print the packages instead
 set -euo pipefail
 
@@ -17,6 +17,7 @@ declare -A panel=(
   [xfce]="xfce4-panel xfconf"
   [xfce-genmon]="xfce4-panel xfconf xfce4-genmon-plugin"
   [lxqt]="lxqt-panel"
+  [lxqt-custom]="lxqt-panel"
   [plasma]="plasma-workspace plasma-desktop kded5 breeze-icon-theme"
   [gnome]="gnome-shell gnome-shell-extension-appindicator"
   [cinnamon]="cinnamon xapp-sn-watcher"
@@ -31,7 +32,7 @@ if [[ ${1:-} == --list ]]; then
   shift
 fi
 names=("$@")
-((${#names[@]})) || names=(mate xfce xfce-genmon lxqt plasma gnome cinnamon waybar polybar i3blocks)
+((${#names[@]})) || names=("${!panel[@]}")
 
 packages=("${common[@]}")
 for name in "${names[@]}"; do

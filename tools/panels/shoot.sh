@@ -7,10 +7,11 @@
 #   tools/panels/shoot.sh PANEL BINARY OUT.png [app arguments...]
 #   tools/panels/shoot.sh all BINARY DIR [app arguments...]   # every panel, DIR/PANEL.png
 #
-# PANEL is one of: mate xfce xfce-genmon lxqt plasma gnome cinnamon waybar polybar i3blocks.
-# The packages come from tools/panels/install.sh. Run as root (the usual case on the build
-# machine) the whole run gets a network namespace of its own, so nothing can reach the internet;
-# sway refuses to run as root, so the waybar run switches to the unprivileged user
+# PANEL is one of: mate xfce xfce-genmon lxqt lxqt-custom plasma gnome cinnamon waybar polybar
+# i3blocks.
+# The packages come from tools/panels/install.sh. The whole run gets a network namespace of its
+# own (as root directly, otherwise inside a user namespace), so nothing can reach the internet.
+# sway refuses to run as root, so a root waybar run switches to the unprivileged user
 # "pricelark-panels" (created on first use).
 #
 # Everything lives in a temporary directory: HOME, the XDG directories, the bus socket, the
@@ -26,7 +27,7 @@ set -euo pipefail
 self=$(readlink -f "$0")
 here=$(dirname "$self")
 root=$(cd "$here/../.." && pwd)
-all_panels=(mate xfce xfce-genmon lxqt plasma gnome cinnamon waybar polybar i3blocks)
+all_panels=(mate xfce xfce-genmon lxqt lxqt-custom plasma gnome cinnamon waybar polybar i3blocks)
 sway_user=pricelark-panels
 screen_w=1024 screen_h=768
 
@@ -136,9 +137,11 @@ app_args() { # the app's own arguments: local fixture, no configuration document
     --site-root "http://127.0.0.1:9/"
 }
 
-bar_command() { # format : the status-bar command line, as one shell word list
-  local arg line
-  line=$(printf '%q ' "$binary" --print --watch --format "$1")
+bar_command() { # format [once] : the status-bar command line, as one shell word list; --watch
+  # keeps it running and printing, "once" prints one answer for bars that run it again and again
+  local arg line watch=--watch
+  [[ ${2:-} == once ]] && watch=""
+  line=$(printf '%q ' "$binary" --print ${watch:+"$watch"} --format "$1")
   while IFS= read -r arg; do line+=$(printf '%q ' "$arg"); done < <(app_args)
   echo "$line"
 }
@@ -234,7 +237,7 @@ panel_xfce-genmon() {
     sed 's/^/    /' "$scratch/genmon-probe.txt" | head -n3 >&2
     return 3
   fi
-  printf '#!/bin/sh\nexec %s\n' "$(bar_command genmon | sed 's/ --watch//')" >"$scratch/genmon.sh"
+  printf '#!/bin/sh\nexec %s\n' "$(bar_command genmon once)" >"$scratch/genmon.sh"
   chmod +x "$scratch/genmon.sh"
   xfce_config genmon
   mkdir -p "$XDG_CONFIG_HOME/xfce4/panel"
@@ -254,6 +257,47 @@ panel_lxqt() {
   # The default panel (bottom edge, with the Status Notifier plugin) comes from
   # /usr/share/lxqt/panel.conf.
   export XDG_CURRENT_DESKTOP=LXQt XDG_CONFIG_DIRS=/etc/xdg:/usr/share
+  start_xvfb
+  start lxqt-panel lxqt-panel
+  strip=x11:bottom tray=sni
+}
+
+# LXQt's panel draws only the star; its Custom Command plugin (shipped with lxqt-panel) can show
+# the label beside it, run again every minute.
+panel_lxqt-custom() {
+  # The theme still comes from /usr/share/lxqt; the panel's own file from XDG_CONFIG_HOME wins.
+  export XDG_CURRENT_DESKTOP=LXQt XDG_CONFIG_DIRS=/etc/xdg:/usr/share
+  mkdir -p "$XDG_CONFIG_HOME/lxqt"
+  cat >"$XDG_CONFIG_HOME/lxqt/panel.conf" <<EOF
+[General]
+__userfile__=true
+
+[panel1]
+plugins=mainmenu, taskbar, customcommand, statusnotifier, worldclock
+position=Bottom
+desktop=0
+
+[mainmenu]
+type=mainmenu
+
+[taskbar]
+type=taskbar
+
+[customcommand]
+type=customcommand
+command="$(bar_command text once | sed 's/"/\\"/g')| head -n1"
+runWithBash=true
+repeat=true
+repeatTimer=60
+text=%1
+maxWidth=300
+
+[statusnotifier]
+type=statusnotifier
+
+[worldclock]
+type=worldclock
+EOF
   start_xvfb
   start lxqt-panel lxqt-panel
   strip=x11:bottom tray=sni
@@ -543,19 +587,28 @@ EOF
     "XDG_RUNTIME_DIR=$scratch/runtime" "LANG=C.UTF-8" "NO_AT_BRIDGE=1"
     "PANELSHOT_HOLD=${PANELSHOT_HOLD:-}" "PANELSHOT_CLICK=${PANELSHOT_CLICK:-}"
   )
-  local inner=(env -i "${env[@]}" dbus-run-session --config-file="$scratch/bus.conf" --
-    bash "$self" --session "$panel" "$binary" "$scratch" "$fixture" "${extra[@]}")
-
+  local script=$self user=()
   if [[ $panel == waybar && $EUID == 0 ]]; then
     id "$sway_user" >/dev/null 2>&1 ||
       useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$sway_user"
+    # That user may not reach into a root-only checkout: it gets copies.
+    if ! runuser -u "$sway_user" -- test -r "$self" -a -r "$fixture" -a -x "$binary"; then
+      mkdir -p "$scratch/copies"
+      cp "$self" "$fixture" "$binary" "$scratch/copies/"
+      script=$scratch/copies/$(basename "$self") fixture=$scratch/copies/$(basename "$fixture")
+      binary=$scratch/copies/$(basename "$binary")
+    fi
     chown -R "$sway_user:" "$scratch"
-    inner=(runuser -u "$sway_user" -- "${inner[@]}")
+    user=(runuser -u "$sway_user" --)
   fi
+  local inner=("${user[@]}" env -i "${env[@]}" dbus-run-session --config-file="$scratch/bus.conf"
+    -- bash "$script" --session "$panel" "$binary" "$scratch" "$fixture" "${extra[@]}")
   if [[ $EUID == 0 ]]; then
     inner=(unshare --net -- "${inner[@]}")
+  elif unshare --user --map-current-user --net true 2>/dev/null; then
+    inner=(unshare --user --map-current-user --net -- "${inner[@]}")
   else
-    log "not root: running without a network namespace of its own"
+    log "no network namespace to be had (user namespaces are off): the run is not cut off from the network"
   fi
 
   local status=0
