@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages tools/panels/shoot.sh needs, for every panel or for the ones
-# named. Several desktops' worth (about 2 GB with Plasma, GNOME and Cinnamon), so it is kept
-# apart from scripts/install-deps.sh: builds and CI never need a desktop.
+# named. Several desktops' worth (about 760 packages, 1.5 GB, on a machine that already builds
+# the app), so it is kept apart from scripts/install-deps.sh: builds and CI never need a desktop.
 #
-#   tools/panels/install.sh            # every panel
-#   tools/panels/install.sh xfce waybar   # the shared tools and these panels' packages
-#   tools/panels/install.sh --list     # print the packages instead
+#   tools/panels/install.sh                # every panel
+#   tools/panels/install.sh xfce waybar    # the shared tools and these panels' packages
+#   tools/panels/install.sh --list gnome   # print the packages instead
 set -euo pipefail
 
 common=(

@@ -561,6 +561,8 @@ shoot_one() { # panel binary out extra...
   scratch=$(mktemp -d "/tmp/panelshot-$panel.XXXXXX")
   chmod 755 "$scratch"
   trap 'end_marked "$scratch"; if [[ ${PANELSHOT_KEEP:-} == 1 ]]; then log "kept $scratch"; else rm -rf "$scratch"; fi' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   mkdir -p "$scratch"/{home,config,data,cache,state,runtime,log}
   chmod 700 "$scratch/runtime"
   cat >"$scratch/bus.conf" <<EOF
