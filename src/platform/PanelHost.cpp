@@ -1,0 +1,109 @@
+#include "platform/PanelHost.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+
+namespace platform {
+
+namespace {
+
+// One known host: the program that owns the watcher (its file name), and for a program that
+// runs one of several plugins, an argument that names the plugin (a file name or a word).
+struct KnownHost {
+    const char* program;
+    const char* argument; // nullptr: any arguments
+    LabelSupport label;
+    const char* name;
+};
+
+// The watcher owners seen on each desktop, and whether that desktop's tray draws the label.
+const std::array knownHosts{
+    // GNOME Shell with the AppIndicator extension draws the label beside the icon.
+    KnownHost{"gnome-shell", nullptr, LabelSupport::Draws, "GNOME Shell"},
+    // MATE's notification area draws it, in the panel or in its applet process.
+    KnownHost{"mate-panel", nullptr, LabelSupport::Draws, "MATE panel"},
+    KnownHost{"notification-area-applet", nullptr, LabelSupport::Draws, "MATE panel"},
+    // The Ayatana indicator service feeds the indicator applets of XFCE, MATE and Budgie,
+    // which draw the label.
+    KnownHost{"ayatana-indicator-application-service", nullptr, LabelSupport::Draws,
+              "Ayatana indicators"},
+    // XFCE's Status Tray plugin, in the panel's plugin wrapper or inside the panel: no label.
+    KnownHost{"wrapper-2.0", "libsystray.so", LabelSupport::DrawsNone, "XFCE panel"},
+    KnownHost{"wrapper-2.0", "systray", LabelSupport::DrawsNone, "XFCE panel"},
+    KnownHost{"xfce4-panel", nullptr, LabelSupport::DrawsNone, "XFCE panel"},
+    // KDE Plasma's tray draws no label; its watcher is a module of the kded daemon (Plasma 5
+    // and 6) or lives in the shell.
+    KnownHost{"kded5", nullptr, LabelSupport::DrawsNone, "KDE Plasma"},
+    KnownHost{"kded6", nullptr, LabelSupport::DrawsNone, "KDE Plasma"},
+    KnownHost{"plasmashell", nullptr, LabelSupport::DrawsNone, "KDE Plasma"},
+    KnownHost{"lxqt-panel", nullptr, LabelSupport::DrawsNone, "LXQt panel"},
+    // Cinnamon's (and XApp's) watcher hands items to its own status applet: no label.
+    KnownHost{"xapp-sn-watcher", nullptr, LabelSupport::DrawsNone, "Cinnamon"},
+    // The bars of tiling desktops own the watcher themselves and draw icons only.
+    KnownHost{"waybar", nullptr, LabelSupport::DrawsNone, "waybar"},
+    KnownHost{"swaybar", nullptr, LabelSupport::DrawsNone, "swaybar"},
+};
+
+bool matches(const KnownHost& host, const QString& program, const QStringList& commandLine) {
+    if (program != QLatin1String(host.program))
+        return false;
+    if (!host.argument)
+        return true;
+    const QLatin1String wanted(host.argument);
+    for (qsizetype i = 1; i < commandLine.size(); ++i) {
+        const QString& argument = commandLine.at(i);
+        if (argument == wanted || QFileInfo(argument).fileName() == wanted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PanelHost panelHostOf(const QStringList& commandLine) {
+    if (commandLine.isEmpty())
+        return {};
+    const QString program = QFileInfo(commandLine.constFirst()).fileName();
+    for (const KnownHost& host : knownHosts) {
+        if (matches(host, program, commandLine))
+            return {host.label, QString::fromLatin1(host.name)};
+    }
+    return {LabelSupport::Unknown, program};
+}
+
+std::optional<QStringList> watcherOwnerCommandLine(const QDBusConnection& bus,
+                                                   const QString& procRoot) {
+    const QDBusConnectionInterface* daemon = bus.interface();
+    if (!daemon)
+        return std::nullopt;
+    // Answered by the bus daemon itself, never by the watcher: a hung panel cannot stall it.
+    const QDBusReply<uint> pid =
+        daemon->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    if (!pid.isValid())
+        return std::nullopt;
+    QFile file(procRoot + QLatin1Char('/') + QString::number(pid.value()) +
+               QStringLiteral("/cmdline"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The arguments, each ended by a NUL.
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return std::nullopt; // a process on its way out
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    QStringList commandLine;
+    for (const QByteArray& argument : bytes.split('\0'))
+        commandLine.append(QFile::decodeName(argument));
+    return commandLine;
+}
+
+PanelHost currentPanelHost(const QDBusConnection& bus, const QString& procRoot) {
+    const auto commandLine = watcherOwnerCommandLine(bus, procRoot);
+    return commandLine ? panelHostOf(*commandLine) : PanelHost{};
+}
+
+} // namespace platform
