@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,7 @@ namespace platform {
 
 namespace {
 
-// Seven rows of cells: digits and capitals in rows 1 to 5, "$" and "¢" one row beyond them.
+// Seven rows of cells: digits and capitals in rows 1 to 5, "$" one row beyond them.
 constexpr int gridRows = 7;
 
 struct Glyph {
@@ -240,6 +241,13 @@ SniIconPixmaps priceBadgePixmaps(const QString& text, const BadgeColours& colour
     for (const int size : badgeIconSizes())
         pixmaps.append(toSniIconPixmap(priceBadgeImage(size, text, colours)));
     return pixmaps;
+}
+
+QIcon priceBadgeIcon(const QString& text, const BadgeColours& colours) {
+    QIcon icon;
+    for (const int size : badgeIconSizes())
+        icon.addPixmap(QPixmap::fromImage(priceBadgeImage(size, text, colours)));
+    return icon;
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/DBusTypes.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -14,8 +15,8 @@
 // reads on any panel colour, and the text centred on it in glyphs drawn by code on a pixel
 // grid. A font would make the icon depend on what is installed (a fallback face can be far
 // wider, and few faces stay legible at 5 pixels); the grid keeps every stroke on whole pixels at
-// every size. Digits are 3 × 5 cells, the smallest that stays readable; "$" and "¢" reach one
-// cell above and below them. Letters are drawn as capitals.
+// every size. Digits are 3 × 5 cells, the smallest that stays readable; "$" reaches one cell
+// above and below them. Letters are drawn as capitals.
 namespace platform {
 
 // The colours of one state of the badge (the caller takes them from the palette).
@@ -61,6 +62,10 @@ QList<int> badgeIconSizes();
 
 // The badge at every size of badgeIconSizes(), as IconPixmap sends it.
 SniIconPixmaps priceBadgePixmaps(const QString& text, const BadgeColours& colours);
+
+// The badge at every size of badgeIconSizes(), for the tray icon where no status notifier
+// host runs.
+QIcon priceBadgeIcon(const QString& text, const BadgeColours& colours);
 
 // How many cells of the glyph grid `text` inks: what a drawing of it at one pixel per cell
 // fills.

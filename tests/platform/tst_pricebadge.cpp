@@ -6,6 +6,8 @@
 #include "platform/PriceBadge.h"
 #include "support/TestEnv.h"
 
+#include <QGuiApplication>
+#include <QIcon>
 #include <QtTest>
 
 using platform::BadgeColours;
@@ -162,9 +164,18 @@ private slots:
                          platform::priceBadgeImage(size, QStringLiteral("$3"), probe))
                          .bytes);
         }
+        // The tray icon where no status notifier host runs has the same images.
+        const QIcon icon = platform::priceBadgeIcon(QStringLiteral("$3"), probe);
+        QList<int> iconSizes;
+        for (const QSize size : icon.availableSizes())
+            iconSizes.append(size.width());
+        QCOMPARE(iconSizes, platform::badgeIconSizes());
+        QCOMPARE(icon.pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32),
+                 platform::priceBadgeImage(22, QStringLiteral("$3"), probe)
+                     .convertToFormat(QImage::Format_ARGB32));
     }
 };
 
-PRICELARK_TEST_MAIN(TestPriceBadge)
+PRICELARK_GUI_TEST_MAIN(TestPriceBadge)
 
 #include "tst_pricebadge.moc"
