@@ -1,6 +1,6 @@
 // The long-lived modes let go of the descriptors they were started with. A bar that launches
 // the app hands it its own open pipes; the test plays that bar: it starts the real program with
-// the write end of a pipe open as descriptor 10, closes its own copy, and expects the read end
+// the write end of a pipe open as descriptor 200, closes its own copy, and expects the read end
 // to see end-of-file while the program keeps working.
 
 #include "support/CatalogueBuilder.h"
@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int inheritedFd = 10;
+// High enough not to land on a descriptor QProcess itself uses in the child.
+constexpr int inheritedFd = 200;
 
 // Reads what is there without waiting: true once the writer side is closed everywhere.
 bool atEndOfFile(int fd) {
@@ -42,7 +43,7 @@ class TestInheritedDescriptors : public QObject {
                 QStringLiteral("--config-url"), m_server.url("/config.json").toString()};
     }
 
-    // Starts the program with the write end of a fresh pipe as its descriptor 10, as a bar
+    // Starts the program with the write end of a fresh pipe as its descriptor 200, as a bar
     // that does not mark its descriptors close-on-exec would; returns the read end.
     int startWithInheritedPipe(QProcess& process, const QStringList& arguments) {
         int ends[2];
