@@ -31,8 +31,8 @@ public:
     static inline const QString lightThemeKey = QStringLiteral("lightTheme");
     static inline const QString panelShowsKey = QStringLiteral("panelShows");
 
-    // What the status item shows where the panel may draw no label beside its icon: the label
-    // (as text beside the star), the price drawn in the icon, or whichever suits the panel.
+    // What the status item shows (Preferences → "Panel shows"): the label beside the star, the
+    // price drawn in the icon (for panels that draw no label), or whichever suits the panel.
     static inline const QString panelShowsLabel = QStringLiteral("label");
     static inline const QString panelShowsIcon = QStringLiteral("icon");
     static inline const QString panelShowsAutomatic = QStringLiteral("automatic");
@@ -59,8 +59,8 @@ public:
     void setLaunchAtLogin(bool value);
     bool lightTheme() const;
     void setLightTheme(bool value);
-    // One of the three values above; anything else stored reads as "automatic", and is not
-    // written.
+    // One of the three values above: anything else in the settings reads as "automatic", and
+    // a value other than those three is refused and not stored.
     QString panelShows() const;
     void setPanelShows(const QString& value);
 
