@@ -20,30 +20,40 @@ struct KnownHost {
     const char* name;
 };
 
-// The watcher owners seen on each desktop, and whether that desktop's tray draws the label.
+// The watcher's owner on each desktop, and whether that desktop's tray draws the label. The
+// rows marked "seen" were read from the real panels of Debian 12 (their command line as
+// /proc shows it, and what the panel drew for a label); the others are the same programs in
+// other builds or versions.
 const std::array knownHosts{
-    // GNOME Shell with the AppIndicator extension draws the label beside the icon.
+    // Seen: gnome-shell 43 with the AppIndicator extension, which runs inside the shell and
+    // draws the label beside the icon.
     KnownHost{"gnome-shell", nullptr, LabelSupport::Draws, "GNOME Shell"},
-    // MATE's notification area draws it, in the panel or in its applet process.
-    KnownHost{"mate-panel", nullptr, LabelSupport::Draws, "MATE panel"},
+    // Seen: MATE's Notification Area applet, out of process (/usr/lib/mate-panel/...), draws
+    // the label (and, with GTK's default of no images on buttons, only the label). A build with
+    // applets inside the panel has the panel own the name.
     KnownHost{"notification-area-applet", nullptr, LabelSupport::Draws, "MATE panel"},
+    KnownHost{"mate-panel", nullptr, LabelSupport::Draws, "MATE panel"},
     // The Ayatana indicator service feeds the indicator applets of XFCE, MATE and Budgie,
     // which draw the label.
     KnownHost{"ayatana-indicator-application-service", nullptr, LabelSupport::Draws,
               "Ayatana indicators"},
-    // XFCE's Status Tray plugin, in the panel's plugin wrapper or inside the panel: no label.
+    // Seen: XFCE's Status Tray plugin runs in the panel's generic plugin wrapper, which is
+    // told the plugin's library and name in its arguments; no label. Run inside the panel,
+    // the panel owns the name.
     KnownHost{"wrapper-2.0", "libsystray.so", LabelSupport::DrawsNone, "XFCE panel"},
     KnownHost{"wrapper-2.0", "systray", LabelSupport::DrawsNone, "XFCE panel"},
     KnownHost{"xfce4-panel", nullptr, LabelSupport::DrawsNone, "XFCE panel"},
-    // KDE Plasma's tray draws no label; its watcher is a module of the kded daemon (Plasma 5
-    // and 6) or lives in the shell.
+    // Seen: Plasma 5.27's watcher is a module of the KDE daemon, kded5; no label. Plasma 6
+    // runs kded6.
     KnownHost{"kded5", nullptr, LabelSupport::DrawsNone, "KDE Plasma"},
     KnownHost{"kded6", nullptr, LabelSupport::DrawsNone, "KDE Plasma"},
     KnownHost{"plasmashell", nullptr, LabelSupport::DrawsNone, "KDE Plasma"},
+    // Seen: lxqt-panel 1.2; no label.
     KnownHost{"lxqt-panel", nullptr, LabelSupport::DrawsNone, "LXQt panel"},
-    // Cinnamon's (and XApp's) watcher hands items to its own status applet: no label.
+    // Seen: Cinnamon's watcher, a helper of XApp's (/usr/libexec/xapps/sn-watcher/...), hands
+    // items to the xapp status applet; no label.
     KnownHost{"xapp-sn-watcher", nullptr, LabelSupport::DrawsNone, "Cinnamon"},
-    // The bars of tiling desktops own the watcher themselves and draw icons only.
+    // Seen: waybar's tray module is the watcher; icons only. swaybar's tray is the same.
     KnownHost{"waybar", nullptr, LabelSupport::DrawsNone, "waybar"},
     KnownHost{"swaybar", nullptr, LabelSupport::DrawsNone, "swaybar"},
 };
@@ -102,8 +112,16 @@ std::optional<QStringList> watcherOwnerCommandLine(const QDBusConnection& bus,
 }
 
 PanelHost currentPanelHost(const QDBusConnection& bus, const QString& procRoot) {
+    const QDBusConnectionInterface* daemon = bus.interface();
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!daemon || !daemon->isServiceRegistered(watcher).value())
+        return noWatcherHost();
     const auto commandLine = watcherOwnerCommandLine(bus, procRoot);
     return commandLine ? panelHostOf(*commandLine) : PanelHost{};
+}
+
+PanelHost noWatcherHost() {
+    return {LabelSupport::DrawsNone, QStringLiteral("system tray")};
 }
 
 } // namespace platform

@@ -40,8 +40,13 @@ std::optional<QStringList>
 watcherOwnerCommandLine(const QDBusConnection& bus,
                         const QString& procRoot = QStringLiteral("/proc"));
 
-// The two together: the host of the watcher on `bus`; Unknown without a watcher.
+// The two together: the host of the watcher on `bus`; noWatcherHost() where no watcher runs (or
+// no bus), Unknown where the owner's command line cannot be had.
 PanelHost currentPanelHost(const QDBusConnection& bus,
                            const QString& procRoot = QStringLiteral("/proc"));
+
+// Where no watcher runs, the app shows the tray icon of the desktop's system tray (XEmbed: an
+// i3bar's, a polybar's), which has no label at all: only the icon can carry the price.
+PanelHost noWatcherHost();
 
 } // namespace platform

@@ -223,6 +223,9 @@ private slots:
             << Prefs::panelShowsAutomatic << draws << PanelForm::Label;
         QTest::newRow("automatic, draws none")
             << Prefs::panelShowsAutomatic << none << PanelForm::PriceIcon;
+        QTest::newRow("automatic, a plain tray icon without a watcher")
+            << Prefs::panelShowsAutomatic << platform::noWatcherHost().label
+            << PanelForm::PriceIcon;
         QTest::newRow("automatic, unknown host keeps the label")
             << Prefs::panelShowsAutomatic << unknown << PanelForm::Label;
         QTest::newRow("unknown preference reads as automatic")

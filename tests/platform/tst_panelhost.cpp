@@ -42,16 +42,22 @@ private slots:
             << argv("/usr/bin/gnome-shell") << draws << QStringLiteral("GNOME Shell");
         QTest::newRow("MATE panel") << argv("mate-panel") << draws << QStringLiteral("MATE panel");
         QTest::newRow("MATE notification area applet")
-            << argv("/usr/libexec/mate-panel/notification-area-applet") << draws
+            << argv("/usr/lib/mate-panel/notification-area-applet") << draws
             << QStringLiteral("MATE panel");
         QTest::newRow("Ayatana indicator service")
             << argv("/usr/libexec/ayatana-indicator-application/"
                     "ayatana-indicator-application-service")
             << draws << QStringLiteral("Ayatana indicators");
         QTest::newRow("XFCE wrapper running the systray plugin")
-            << argv("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0 "
-                    "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so 6 "
-                    "16777223 systray Status-Tray-Plugin Provides-status-notifier-items")
+            << QStringList{QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"),
+                           QStringLiteral(
+                               "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libsystray.so"),
+                           QStringLiteral("2"),
+                           QStringLiteral("2097159"),
+                           QStringLiteral("systray"),
+                           QStringLiteral("Status Tray Plugin"),
+                           QStringLiteral("Provides status notifier items (application "
+                                          "indicators) and legacy systray items")}
             << none << QStringLiteral("XFCE panel");
         QTest::newRow("XFCE wrapper, plugin named only")
             << argv("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0 plugin 6 1 systray") << none
@@ -69,9 +75,9 @@ private slots:
         QTest::newRow("Plasma shell")
             << argv("/usr/bin/plasmashell --no-respawn") << none << QStringLiteral("KDE Plasma");
         QTest::newRow("LXQt") << argv("lxqt-panel") << none << QStringLiteral("LXQt panel");
-        QTest::newRow("Cinnamon") << argv("/usr/libexec/xapps/xapp-sn-watcher") << none
+        QTest::newRow("Cinnamon") << argv("/usr/libexec/xapps/sn-watcher/xapp-sn-watcher") << none
                                   << QStringLiteral("Cinnamon");
-        QTest::newRow("waybar") << argv("waybar -c /home/u/.config/waybar/config") << none
+        QTest::newRow("waybar") << argv("waybar -c /tmp/w/waybar.json -s /tmp/w/waybar.css") << none
                                 << QStringLiteral("waybar");
         QTest::newRow("swaybar") << argv("swaybar -b bar-0") << none << QStringLiteral("swaybar");
 
@@ -92,11 +98,15 @@ private slots:
         QCOMPARE(platform::panelHostOf(commandLine), (PanelHost{label, name}));
     }
 
-    void noWatcherNoHost() {
+    // Without a watcher the app shows a plain tray icon (polybar's, i3bar's tray), which has
+    // no label at all.
+    void noWatcherIsAnIconOnlyTray() {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         QVERIFY(bus.isConnected());
         QCOMPARE(platform::watcherOwnerCommandLine(bus), std::nullopt);
-        QCOMPARE(platform::currentPanelHost(bus), PanelHost{});
+        QCOMPARE(platform::currentPanelHost(bus),
+                 (PanelHost{LabelSupport::DrawsNone, QStringLiteral("system tray")}));
+        QCOMPARE(platform::noWatcherHost(), platform::currentPanelHost(bus));
     }
 
     // The watcher here is this test process: its own pid, so its own command line.
@@ -135,7 +145,8 @@ private slots:
         QCOMPARE(platform::currentPanelHost(bus, proc.path()),
                  (PanelHost{LabelSupport::DrawsNone, QStringLiteral("XFCE panel")}));
 
-        // Gone, or empty as a process on its way out leaves it: nothing is known.
+        // Gone, or empty as a process on its way out leaves it: a watcher runs, but which one
+        // is not known.
         testenv::writeFile(own + QStringLiteral("/cmdline"), QByteArray());
         QCOMPARE(platform::watcherOwnerCommandLine(bus, proc.path()), std::nullopt);
         QVERIFY(QFile::remove(own + QStringLiteral("/cmdline")));
@@ -144,6 +155,7 @@ private slots:
         // When the watcher goes, so does the answer.
         watcher.stop();
         QCOMPARE(platform::watcherOwnerCommandLine(bus), std::nullopt);
+        QCOMPARE(platform::currentPanelHost(bus, proc.path()), platform::noWatcherHost());
     }
 };
 
