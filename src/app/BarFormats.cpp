@@ -1,5 +1,6 @@
 #include "app/BarFormats.h"
 
+#include "app/GenmonFormat.h"
 #include "app/StatusLabel.h"
 #include "catalogue/CatalogueMerge.h"
 #include "ui/PriceText.h"
@@ -208,6 +209,8 @@ QByteArray barOutput(OutputFormat format, const BarState& state) {
         return i3blocksOutput(state);
     case OutputFormat::Polybar:
         return polybarOutput(state);
+    case OutputFormat::Genmon:
+        return genmonOutput(state);
     case OutputFormat::Text:
     case OutputFormat::Json:
         break;
@@ -225,6 +228,7 @@ QByteArray watchLine(OutputFormat format, const BarState& state) {
         return i3blocksJsonLine(state);
     case OutputFormat::Waybar:
     case OutputFormat::Polybar:
+    case OutputFormat::Genmon:
         break;
     }
     return barOutput(format, state);

@@ -31,6 +31,7 @@ const QList<std::pair<OutputFormat, QString>>& formatNames() {
         {OutputFormat::Waybar, QStringLiteral("waybar")},
         {OutputFormat::I3blocks, QStringLiteral("i3blocks")},
         {OutputFormat::Polybar, QStringLiteral("polybar")},
+        {OutputFormat::Genmon, QStringLiteral("genmon")},
     };
     return names;
 }
@@ -70,7 +71,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption format(
         QStringLiteral("format"),
         QStringLiteral("With --print: print as <format>: text (the default), json, or a status "
-                       "bar's: waybar, i3blocks, polybar."),
+                       "bar's: waybar, i3blocks, polybar, genmon."),
         QStringLiteral("format"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("With --print: the same as --format json."));
@@ -147,6 +148,9 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         o.format = OutputFormat::Json;
     }
     o.watch = parser.isSet(watch);
+    // genmon waits for its command to end at every period.
+    if (o.watch && o.format == OutputFormat::Genmon)
+        return usage(QStringLiteral("--format genmon runs once per update, without --watch."));
     if (parser.isSet(search)) {
         // A search answers one question once: it has no bar form and nothing to watch.
         if (o.watch || isBarFormat(o.format))

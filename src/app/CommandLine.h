@@ -10,9 +10,9 @@
 namespace app {
 
 // What the print mode writes: its own text or JSON, or a status bar's protocol.
-enum class OutputFormat { Text, Json, Waybar, I3blocks, Polybar };
+enum class OutputFormat { Text, Json, Waybar, I3blocks, Polybar, Genmon };
 
-// "text", "json", "waybar", "i3blocks", "polybar".
+// "text", "json", "waybar", "i3blocks", "polybar", "genmon".
 QString outputFormatName(OutputFormat format);
 std::optional<OutputFormat> outputFormatNamed(const QString& name);
 // Whether `format` is a status bar's: those always exit 0, since bars hide a failing module.

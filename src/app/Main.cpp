@@ -5,6 +5,7 @@
 #include "app/TrayApp.h"
 #include "app/Version.h"
 #include "app/WatchMode.h"
+#include "platform/InheritedDescriptors.h"
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
     case ParsedCommandLine::Outcome::Run:
         break;
     }
+    // The tray and --watch run for the whole session: neither may keep a pipe of the bar or
+    // launcher that started it open. A one-shot --print ends within seconds and lets go anyway.
+    if (!parsed.options.print || parsed.options.watch)
+        platform::closeInheritedDescriptors();
     if (parsed.options.print)
         return runPrint(argc, argv, parsed.options);
     return runTray(argc, argv, parsed.options);

@@ -9,6 +9,11 @@
 
 namespace {
 
+bool isPanelShowsValue(const QString& value) {
+    return value == Prefs::panelShowsLabel || value == Prefs::panelShowsIcon ||
+           value == Prefs::panelShowsAutomatic;
+}
+
 int clampRefreshInterval(qlonglong minutes) {
     return int(
         std::clamp<qlonglong>(minutes, Prefs::minRefreshIntervalMin, Prefs::maxRefreshIntervalMin));
@@ -135,4 +140,22 @@ bool Prefs::lightTheme() const {
 void Prefs::setLightTheme(bool value) {
     if (write(lightThemeKey, value))
         emit lightThemeChanged();
+}
+
+QString Prefs::panelShows() const {
+    const QString value = readString(panelShowsKey, panelShowsAutomatic);
+    if (isPanelShowsValue(value))
+        return value;
+    warnOnce(panelShowsKey, value);
+    return panelShowsAutomatic;
+}
+
+void Prefs::setPanelShows(const QString& value) {
+    if (!isPanelShowsValue(value)) {
+        qCWarning(lcSettings).noquote()
+            << "Not storing" << panelShowsKey << "of unknown value" << value;
+        return;
+    }
+    if (write(panelShowsKey, value))
+        emit panelShowsChanged();
 }

@@ -20,6 +20,7 @@ class Prefs : public QObject {
     Q_PROPERTY(
         bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(bool lightTheme READ lightTheme WRITE setLightTheme NOTIFY lightThemeChanged)
+    Q_PROPERTY(QString panelShows READ panelShows WRITE setPanelShows NOTIFY panelShowsChanged)
 
 public:
     static inline const QString showInMenuBarKey = QStringLiteral("showInMenuBar");
@@ -28,6 +29,13 @@ public:
     static inline const QString titleStyleKey = QStringLiteral("titleStyle");
     static inline const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
     static inline const QString lightThemeKey = QStringLiteral("lightTheme");
+    static inline const QString panelShowsKey = QStringLiteral("panelShows");
+
+    // What the status item shows (Preferences → "Panel shows"): the label beside the star, the
+    // price drawn in the icon (for panels that draw no label), or whichever suits the panel.
+    static inline const QString panelShowsLabel = QStringLiteral("label");
+    static inline const QString panelShowsIcon = QStringLiteral("icon");
+    static inline const QString panelShowsAutomatic = QStringLiteral("automatic");
 
     // The catalogue refresh period in minutes: 30 unless chosen, and never below a minute or
     // above a day, whatever the settings file holds (a timer period must also fit in an int of
@@ -51,6 +59,10 @@ public:
     void setLaunchAtLogin(bool value);
     bool lightTheme() const;
     void setLightTheme(bool value);
+    // One of the three values above: anything else in the settings reads as "automatic", and
+    // a value other than those three is refused and not stored.
+    QString panelShows() const;
+    void setPanelShows(const QString& value);
 
 signals:
     void showInMenuBarChanged();
@@ -59,6 +71,7 @@ signals:
     void titleStyleChanged();
     void launchAtLoginChanged();
     void lightThemeChanged();
+    void panelShowsChanged();
 
 private:
     bool readBool(const QString& key, bool fallback) const;

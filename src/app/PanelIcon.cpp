@@ -1,0 +1,85 @@
+#include "app/PanelIcon.h"
+
+#include "app/StatusLabel.h"
+#include "platform/Format.h"
+#include "tracking/Prefs.h"
+#include "ui/PriceText.h"
+#include "ui/Tokens.h"
+
+namespace app {
+
+namespace {
+
+const QString noData = QStringLiteral("—");
+
+QString shortAmount(double price) {
+    const QString cents = platform::fixed(price * 100, 0);
+    if (cents == QLatin1String("0"))
+        return QStringLiteral("<1¢");
+    if (price < 1 && cents != QLatin1String("100"))
+        return cents + QStringLiteral("¢");
+    const QString dollars = platform::fixed(price, 0);
+    if (dollars.size() <= 3)
+        return QLatin1Char('$') + dollars;
+    return QLatin1Char('$') + platform::fixed(price / 1000, 0) + QLatin1Char('K');
+}
+
+} // namespace
+
+QString badgeText(const AIModel* model) {
+    if (!model)
+        return noData;
+    if (model->variablePrice)
+        return QStringLiteral("var.");
+    if (model->blendedPrice > 0)
+        return shortAmount(model->blendedPrice);
+    if (model->isFree())
+        return QStringLiteral("free");
+    if (const auto unit = ui::unitPriceOf(*model))
+        return shortAmount(unit->amount);
+    return QStringLiteral("$?");
+}
+
+std::optional<QString> badgeTextForLabel(const QString& label, const QList<AIModel>& models,
+                                         Freshness freshness) {
+    if (freshness == Freshness::Offline || models.isEmpty() || label == titleWithoutModel)
+        return noData;
+    const QString star = QStringLiteral("✦ ");
+    // The label names its model by short name, followed by its price in the styles that show
+    // one; a priced match first, since two providers may share a short name.
+    for (const AIModel& m : models) {
+        if (label == star + shortName(m.name) + QLatin1Char(' ') + labelPriceText(m))
+            return badgeText(&m);
+    }
+    for (const AIModel& m : models) {
+        if (label == star + shortName(m.name))
+            return badgeText(&m);
+    }
+    return std::nullopt;
+}
+
+platform::BadgeColours badgeColours(Freshness freshness) {
+    const Tokens& dark = Tokens::darkPalette();
+    platform::BadgeColours colours{Tokens::accentFill(), Tokens::onAccent(), Tokens::onAccent()};
+    switch (freshness) {
+    case Freshness::Live:
+        break;
+    case Freshness::Stale:
+        colours.fill = dark.warn();
+        break;
+    case Freshness::Offline:
+        colours.fill = dark.dim();
+        break;
+    }
+    return colours;
+}
+
+PanelForm panelForm(const QString& panelShows, platform::LabelSupport hostLabel) {
+    if (panelShows == Prefs::panelShowsIcon)
+        return PanelForm::PriceIcon;
+    if (panelShows == Prefs::panelShowsLabel)
+        return PanelForm::Label;
+    return hostLabel == platform::LabelSupport::DrawsNone ? PanelForm::PriceIcon : PanelForm::Label;
+}
+
+} // namespace app
