@@ -333,7 +333,8 @@ private slots:
         QTRY_VERIFY(m_notifications->isAuthorized());
         const CatalogueCache file(m_dir->filePath(QStringLiteral("cache/catalogue.json")));
         if (cached > 0)
-            QVERIFY(file.store(catalogue(cached), m_now.addSecs(-3600)));
+            QVERIFY(
+                file.store(catalogue(cached), m_now.addSecs(-3600), m_server->url(cataloguePath)));
 
         makeStores();
         m_store->setCache(file, ModelStore::CacheUse::ReadWrite);

@@ -2,11 +2,13 @@
 # The manual page renders without a single warning from man or groff, its NAME line is one
 # mandb can index, its header names the program's version, its OPTIONS section names exactly
 # the options `pricelark --help` lists, and it explains every field `--print --json` writes.
-#   check-manpage.sh <pricelark binary> <docs/pricelark.1> <catalogue.json>
+# The README's table of options names the same options.
+#   check-manpage.sh <pricelark binary> <docs/pricelark.1> <catalogue.json> <README.md>
 set -euo pipefail
 binary=$1
 page=$2
 catalogue=$3
+readme=$4
 status=0
 fail() {
   echo "FAIL: $*" >&2
@@ -34,6 +36,11 @@ if [[ $help_options != "$page_options" ]]; then
       grep only)"
 fi
 [[ -n $help_options ]] || fail "found no options in pricelark --help"
+readme_options=$(grep -E '^\| `-' "$readme" | cut -d'|' -f2 | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+if [[ $help_options != "$readme_options" ]]; then
+  fail "pricelark --help and the README's table of options differ:"$'\n'"$(
+    diff <(echo "$help_options") <(echo "$readme_options") | grep '^[<>]')"
+fi
 
 version=$("$binary" --version | sed -n 's/^pricelark //p')
 grep -q "^\.TH PRICELARK 1 .*\"Pricelark $version\"" "$page" ||
