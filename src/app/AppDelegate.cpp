@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/BarStateBus.h"
 #include "app/ContextMenu.h"
+#include "app/PanelIcon.h"
 #include "app/PopoverWindow.h"
 #include "app/PreferencesWindow.h"
 #include "app/StatusItemFactory.h"
@@ -209,6 +210,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_labelTimer.start();
     // The user's own changes show at once; the tick catches up with everything else.
     connect(&Prefs::shared(), &Prefs::titleStyleChanged, this, &AppDelegate::updateStatusLabel);
+    connect(&Prefs::shared(), &Prefs::panelShowsChanged, this, &AppDelegate::updateStatusLabel);
     connect(&Pins::shared(), &Pins::idsChanged, this, &AppDelegate::updateStatusLabel);
     followRefreshInterval();
     connect(&Prefs::shared(), &Prefs::refreshIntervalMinChanged, this,
@@ -239,6 +241,9 @@ void AppDelegate::createStatusItem() {
     connect(m_statusItem.get(), &platform::StatusItem::contextMenuRequested, this,
             &AppDelegate::showContextMenu);
     connect(m_statusItem.get(), &platform::StatusItem::menuTriggered, this, &AppDelegate::perform);
+    // Whether the panel draws the label decides between the label and the price in the icon.
+    connect(m_statusItem.get(), &platform::StatusItem::hostChanged, this,
+            &AppDelegate::updateStatusLabel);
 }
 
 QQmlEngine& AppDelegate::engine() {
@@ -300,8 +305,25 @@ void AppDelegate::refreshNow() {
 void AppDelegate::updateStatusLabel() {
     if (!m_statusItem)
         return;
-    m_statusItem->setLabel(
-        statusLabel(Prefs::shared().titleStyle(), Pins::shared().ids(), m_modelStore.models()));
+    const QString style = Prefs::shared().titleStyle();
+    const QSet<QString> pins = Pins::shared().ids();
+    const QString label = statusLabel(style, pins, m_modelStore.models());
+    m_statusItem->setLabel(label);
+    // Where the panel draws no label the icon carries the price, and the label only the tool
+    // tip; where it draws the star icon beside the label, the label's own star goes.
+    const platform::PanelHost host = m_statusItem->host();
+    if (panelForm(Prefs::shared().panelShows(), host.label) == PanelForm::PriceIcon) {
+        const Freshness freshness = m_modelStore.freshness();
+        const auto text = badgeTextFor(style, pins, m_modelStore.models(), freshness);
+        m_statusItem->setBadge(
+            text ? std::optional(platform::PriceBadge{*text, badgeColours(freshness)})
+                 : std::nullopt);
+        m_statusItem->setPanelText(QString());
+    } else {
+        m_statusItem->setBadge(std::nullopt);
+        m_statusItem->setPanelText(host.iconBesideLabel ? std::optional(withoutStar(label))
+                                                        : std::nullopt);
+    }
     m_statusItem->setToolTipDetail(
         freshnessDetail(m_modelStore.freshness(), m_modelStore.lastFetch(),
                         QDateTime::currentDateTimeUtc(), m_modelStore.lastErrorText()));

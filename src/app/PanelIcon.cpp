@@ -40,21 +40,12 @@ QString badgeText(const AIModel* model) {
     return QStringLiteral("$?");
 }
 
-std::optional<QString> badgeTextForLabel(const QString& label, const QList<AIModel>& models,
-                                         Freshness freshness) {
-    if (freshness == Freshness::Offline || models.isEmpty() || label == titleWithoutModel)
+std::optional<QString> badgeTextFor(const QString& titleStyle, const QSet<QString>& pinnedIds,
+                                    const QList<AIModel>& models, Freshness freshness) {
+    if (freshness == Freshness::Offline || models.isEmpty())
         return noData;
-    const QString star = QStringLiteral("✦ ");
-    // The label names its model by short name, followed by its price in the styles that show
-    // one; a priced match first, since two providers may share a short name.
-    for (const AIModel& m : models) {
-        if (label == star + shortName(m.name) + QLatin1Char(' ') + labelPriceText(m))
-            return badgeText(&m);
-    }
-    for (const AIModel& m : models) {
-        if (label == star + shortName(m.name))
-            return badgeText(&m);
-    }
+    if (const AIModel* model = titleModel(titleStyle, pinnedIds, models))
+        return badgeText(model);
     return std::nullopt;
 }
 

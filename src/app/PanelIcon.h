@@ -6,6 +6,7 @@
 #include "platform/PriceBadge.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -27,11 +28,10 @@ namespace app {
 //   "—"                  no model (no data)
 QString badgeText(const AIModel* model);
 
-// The badge for what the label shows: the short price of the model the label names ("—" while
-// there is no data). None for a label without a model of its own to price, such as the
-// icon-only style, where the star stays.
-std::optional<QString> badgeTextForLabel(const QString& label, const QList<AIModel>& models,
-                                         Freshness freshness);
+// The badge for what the label shows: the short price of the model the title style names
+// ("—" while there is no data). None for the icon-only style, where the star stays.
+std::optional<QString> badgeTextFor(const QString& titleStyle, const QSet<QString>& pinnedIds,
+                                    const QList<AIModel>& models, Freshness freshness);
 
 // The badge's colours, from the palette: the accent fill with its onAccent text while live, the
 // bars' amber while stale, a grey while offline. The panel is not the app's to theme: the badge

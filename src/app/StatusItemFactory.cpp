@@ -7,17 +7,21 @@
 namespace app {
 
 StandInStatusItem::StandInStatusItem(const QDBusConnection& bus, TrayProbe trayAvailable,
-                                     QObject* parent)
+                                     QObject* parent,
+                                     platform::StatusNotifierItem::HostLookup lookUpHost)
     : StatusItem(parent)
-    , m_item(new platform::StatusNotifierItem(bus, this))
+    , m_item(new platform::StatusNotifierItem(bus, this, std::move(lookUpHost)))
     , m_trayAvailable(std::move(trayAvailable)) {
     relay(m_item);
+    connect(m_item, &StatusItem::hostChanged, this, &StatusItem::hostChanged);
     connect(m_item, &platform::StatusNotifierItem::watcherMissing, this,
             &StandInStatusItem::watcherMissing);
     connect(m_item, &platform::StatusNotifierItem::registeredChanged, this,
             [this](bool registered) {
-                if (m_fallback)
+                if (m_fallback) {
                     m_fallback->setVisible(!registered);
+                    emit hostChanged();
+                }
             });
 }
 
@@ -37,6 +41,22 @@ void StandInStatusItem::toolTipDetailChanged() {
     m_item->setToolTipDetail(toolTipDetail());
     if (m_fallback)
         m_fallback->setToolTipDetail(toolTipDetail());
+}
+
+void StandInStatusItem::badgeChanged() {
+    m_item->setBadge(badge());
+    if (m_fallback)
+        m_fallback->setBadge(badge());
+}
+
+void StandInStatusItem::panelTextChanged() {
+    m_item->setPanelText(panelTextSetApart());
+}
+
+platform::PanelHost StandInStatusItem::host() const {
+    if (m_fallback && m_fallback->isVisible())
+        return m_fallback->host();
+    return m_item->host();
 }
 
 void StandInStatusItem::setMenuProvider(MenuProvider provider) {
@@ -66,10 +86,12 @@ void StandInStatusItem::watcherMissing() {
         m_fallback = new TrayIconFallback(this);
         m_fallback->setLabel(m_item->label());
         m_fallback->setToolTipDetail(toolTipDetail());
+        m_fallback->setBadge(badge());
         m_fallback->setMenuProvider(m_menuProvider);
         relay(m_fallback);
     }
     m_fallback->setVisible(!m_item->isRegistered());
+    emit hostChanged();
 }
 
 std::unique_ptr<platform::StatusItem> createStatusItem(QObject* parent) {

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "platform/StatusItem.h"
+#include "platform/StatusNotifierItem.h"
 
 #include <QDBusConnection>
 
 #include <functional>
 #include <memory>
-
-namespace platform {
-class StatusNotifierItem;
-}
 
 namespace app {
 
@@ -44,12 +41,17 @@ public:
     // desktop's tray probed: Qt decides once per process whether its tray icons go over D-Bus
     // or XEmbed, and asking while a watcher runs would give a stand-in that needs the very
     // watcher that is missing.
-    StandInStatusItem(const QDBusConnection& bus, TrayProbe trayAvailable, QObject* parent);
+    // `lookUpHost` as for the StatusNotifierItem.
+    StandInStatusItem(const QDBusConnection& bus, TrayProbe trayAvailable, QObject* parent,
+                      platform::StatusNotifierItem::HostLookup lookUpHost = {});
     ~StandInStatusItem() override;
 
     void setLabel(const QString& text) override;
     QString label() const override;
     void setMenuProvider(MenuProvider provider) override;
+
+    // The watcher's panel while one has the item; the plain tray while the tray icon stands in.
+    platform::PanelHost host() const override;
 
     platform::StatusNotifierItem* statusNotifierItem() const { return m_item; }
     // Null until the tray icon first stood in, and without a tray.
@@ -57,6 +59,8 @@ public:
 
 protected:
     void toolTipDetailChanged() override;
+    void badgeChanged() override;
+    void panelTextChanged() override;
 
 private:
     void relay(platform::StatusItem* source);

@@ -35,16 +35,11 @@ QString labelPriceText(const AIModel& model) {
     return QLatin1Char('$') + platform::fixed(price, 0);
 }
 
-QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,
-                    const QList<AIModel>& models) {
+const AIModel* titleModel(const QString& titleStyle, const QSet<QString>& pinnedIds,
+                          const QList<AIModel>& models) {
     if (titleStyle == QLatin1String("iconOnly"))
-        return iconOnlyTitle;
+        return nullptr;
     const AIModel* model = labelModel(models, pinnedIds);
-    if (!model)
-        return titleWithoutModel;
-    const QString prefix = QStringLiteral("✦ ");
-    if (titleStyle == QLatin1String("name"))
-        return prefix + shortName(model->name);
     if (titleStyle == QLatin1String("cheapest")) {
         const AIModel* cheapest = nullptr;
         for (const AIModel& m : models) {
@@ -53,11 +48,33 @@ QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,
                 (!cheapest || m.blendedPrice < cheapest->blendedPrice))
                 cheapest = &m;
         }
-        if (!cheapest)
-            return prefix + shortName(model->name);
-        return prefix + shortName(cheapest->name) + QLatin1Char(' ') + labelPriceText(*cheapest);
+        if (cheapest)
+            return cheapest;
     }
-    return prefix + shortName(model->name) + QLatin1Char(' ') + labelPriceText(*model);
+    return model;
+}
+
+QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,
+                    const QList<AIModel>& models) {
+    if (titleStyle == QLatin1String("iconOnly"))
+        return iconOnlyTitle;
+    const AIModel* model = titleModel(titleStyle, pinnedIds, models);
+    if (!model)
+        return titleWithoutModel;
+    const QString name = QStringLiteral("✦ ") + shortName(model->name);
+    // "cheapest" falls back to the label model, by name alone, when no model has a price.
+    const bool unpricedCheapest = titleStyle == QLatin1String("cheapest") &&
+                                  (model->variablePrice || model->blendedPrice <= 0);
+    if (titleStyle == QLatin1String("name") || unpricedCheapest)
+        return name;
+    return name + QLatin1Char(' ') + labelPriceText(*model);
+}
+
+QString withoutStar(const QString& label) {
+    const QString star = QStringLiteral("✦");
+    if (!label.startsWith(star) || label == star)
+        return label;
+    return label.mid(star.size()).trimmed();
 }
 
 QString freshnessDetail(Freshness freshness, const QDateTime& fetchedAt, const QDateTime& now,

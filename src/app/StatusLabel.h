@@ -23,10 +23,20 @@ const AIModel* labelModel(const QList<AIModel>& models, const QSet<QString>& pin
 // what a model with free tokens charges instead ("$0.04 / image").
 QString labelPriceText(const AIModel& model);
 
+// The model the label names for a title style: the label model, or for "cheapest" the curated
+// model of the lowest blended price (the label model where none has a price); none for
+// "iconOnly" or without models.
+const AIModel* titleModel(const QString& titleStyle, const QSet<QString>& pinnedIds,
+                          const QList<AIModel>& models);
+
 // The status item's title for a title style ("name+price", "name", "cheapest", "iconOnly";
 // anything else reads as "name+price").
 QString statusLabel(const QString& titleStyle, const QSet<QString>& pinnedIds,
                     const QList<AIModel>& models);
+
+// The label without its leading star, for panels that draw the star icon beside it ("GPT-5 $3");
+// the star alone stays.
+QString withoutStar(const QString& label);
 
 // The second line of the status item's tool tip: nothing while the data is live; otherwise how
 // old it is ("Last updated 3h ago") or that there is none, with the last error when there is one.

@@ -1,5 +1,6 @@
 #include "app/TrayIconFallback.h"
 
+#include "platform/PriceBadge.h"
 #include "platform/StarIcon.h"
 
 #include <QCursor>
@@ -23,6 +24,12 @@ void TrayIconFallback::setLabel(const QString& text) {
 void TrayIconFallback::updateToolTip() {
     const QString detail = toolTipDetail();
     m_tray->setToolTip(detail.isEmpty() ? m_label : m_label + QLatin1Char('\n') + detail);
+}
+
+void TrayIconFallback::badgeChanged() {
+    const auto& shown = badge();
+    m_tray->setIcon(shown ? platform::priceBadgeIcon(shown->text, shown->colours)
+                          : platform::starIcon());
 }
 
 void TrayIconFallback::setVisible(bool visible) {

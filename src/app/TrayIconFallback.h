@@ -29,8 +29,12 @@ public:
 
     QSystemTrayIcon* trayIcon() const { return m_tray; }
 
+    // A plain tray draws no label: only the icon can carry the price.
+    platform::PanelHost host() const override { return platform::noWatcherHost(); }
+
 protected:
     void toolTipDetailChanged() override { updateToolTip(); }
+    void badgeChanged() override;
 
 private:
     void trayActivated(QSystemTrayIcon::ActivationReason reason);

@@ -21,6 +21,8 @@ struct SniIconPixmap {
     int width = 0;
     int height = 0;
     QByteArray bytes;
+
+    friend bool operator==(const SniIconPixmap&, const SniIconPixmap&) = default;
 };
 using SniIconPixmaps = QList<SniIconPixmap>;
 

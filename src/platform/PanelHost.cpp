@@ -18,6 +18,7 @@ struct KnownHost {
     const char* argument; // nullptr: any arguments
     LabelSupport label;
     const char* name;
+    bool iconBesideLabel = false;
 };
 
 // The watcher's owner on each desktop, and whether that desktop's tray draws the label. The
@@ -27,7 +28,7 @@ struct KnownHost {
 const std::array knownHosts{
     // Seen: gnome-shell 43 with the AppIndicator extension, which runs inside the shell and
     // draws the label beside the icon.
-    KnownHost{"gnome-shell", nullptr, LabelSupport::Draws, "GNOME Shell"},
+    KnownHost{"gnome-shell", nullptr, LabelSupport::Draws, "GNOME Shell", true},
     // Seen: MATE's Notification Area applet, out of process (/usr/lib/mate-panel/...), draws
     // the label (and, with GTK's default of no images on buttons, only the label). A build with
     // applets inside the panel has the panel own the name.
@@ -36,7 +37,7 @@ const std::array knownHosts{
     // The Ayatana indicator service feeds the indicator applets of XFCE, MATE and Budgie,
     // which draw the label.
     KnownHost{"ayatana-indicator-application-service", nullptr, LabelSupport::Draws,
-              "Ayatana indicators"},
+              "Ayatana indicators", true},
     // Seen: XFCE's Status Tray plugin runs in the panel's generic plugin wrapper, which is
     // told the plugin's library and name in its arguments; no label. Run inside the panel,
     // the panel owns the name.
@@ -80,7 +81,7 @@ PanelHost panelHostOf(const QStringList& commandLine) {
     const QString program = QFileInfo(commandLine.constFirst()).fileName();
     for (const KnownHost& host : knownHosts) {
         if (matches(host, program, commandLine))
-            return {host.label, QString::fromLatin1(host.name)};
+            return {host.label, QString::fromLatin1(host.name), host.iconBesideLabel};
     }
     return {LabelSupport::Unknown, program};
 }

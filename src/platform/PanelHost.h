@@ -26,6 +26,9 @@ enum class LabelSupport {
 struct PanelHost {
     LabelSupport label = LabelSupport::Unknown;
     QString name; // the host's name for people and logs ("XFCE panel"), or the program's
+    // Whether the icon shows beside a label the host draws. Where it does, a label that starts
+    // with the star shows the star twice.
+    bool iconBesideLabel = false;
 
     friend bool operator==(const PanelHost&, const PanelHost&) = default;
 };

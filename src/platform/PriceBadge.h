@@ -24,6 +24,16 @@ struct BadgeColours {
     QColor fill;
     QColor text;
     QColor outline;
+
+    friend bool operator==(const BadgeColours&, const BadgeColours&) = default;
+};
+
+// A badge to show: its text and the colours of its state.
+struct PriceBadge {
+    QString text;
+    BadgeColours colours;
+
+    friend bool operator==(const PriceBadge&, const PriceBadge&) = default;
 };
 
 // Where the parts of a badge of `size` × `size` pixels go.

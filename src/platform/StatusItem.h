@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/PanelHost.h"
+#include "platform/PriceBadge.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -7,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -43,6 +47,27 @@ public:
         toolTipDetailChanged();
     }
     QString toolTipDetail() const { return m_toolTipDetail; }
+    // What the icon shows: the price badge, or the star (none).
+    void setBadge(const std::optional<PriceBadge>& badge) {
+        if (badge == m_badge)
+            return;
+        m_badge = badge;
+        badgeChanged();
+    }
+    const std::optional<PriceBadge>& badge() const { return m_badge; }
+    // The text a host that draws labels draws beside the icon: the label itself unless set
+    // apart (without its star where the host shows the star already, or nothing where the icon
+    // carries the price). The tool tip always shows the whole label.
+    void setPanelText(const std::optional<QString>& text) {
+        if (text == m_panelText)
+            return;
+        m_panelText = text;
+        panelTextChanged();
+    }
+    QString panelText() const { return m_panelText.value_or(label()); }
+    const std::optional<QString>& panelTextSetApart() const { return m_panelText; }
+    // The panel that shows the item, as far as it is known.
+    virtual PanelHost host() const { return {}; }
     // Asked afresh each time a menu is about to be shown.
     virtual void setMenuProvider(MenuProvider provider) = 0;
 
@@ -53,13 +78,21 @@ signals:
     void contextMenuRequested(QPoint position);
     // An entry of the exported menu was chosen in the host's own menu.
     void menuTriggered(const QString& id);
+    // host() may tell something else now (a panel started, went away or was replaced).
+    void hostChanged();
 
 protected:
     // Shows the new toolTipDetail() where the host can see it.
     virtual void toolTipDetailChanged() {}
+    // Shows the new badge() in place of the icon.
+    virtual void badgeChanged() {}
+    // Shows the new panelText() beside the icon.
+    virtual void panelTextChanged() {}
 
 private:
     QString m_toolTipDetail;
+    std::optional<PriceBadge> m_badge;
+    std::optional<QString> m_panelText;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/Activation.h"
 #include "platform/DBusMenuExporter.h"
 #include "platform/Logging.h"
+#include "platform/PriceBadge.h"
 #include "platform/StarIcon.h"
 
 #include <QCursor>
@@ -73,8 +74,8 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(platform::SniIconPixmaps AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionMovieName READ emptyString)
     Q_PROPERTY(platform::SniToolTip ToolTip READ toolTip)
-    Q_PROPERTY(QString XAyatanaLabel READ label)
-    Q_PROPERTY(QString XAyatanaLabelGuide READ label)
+    Q_PROPERTY(QString XAyatanaLabel READ panelText)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ panelText)
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
     // GNOME's AppIndicator extension asks for these too, and logs a failure for each one an
     // item cannot answer.
@@ -94,6 +95,7 @@ public:
     // entries), so it must not change with every price.
     QString title() const { return QString::fromLatin1(StatusNotifierItem::itemTitle); }
     QString label() const { return m_item->label(); }
+    QString panelText() const { return m_item->panelText(); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString emptyString() const { return {}; }
@@ -136,11 +138,14 @@ private:
     StatusNotifierItem* m_item;
 };
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent, HostLookup lookUpHost)
     : StatusItem(parent)
     , m_bus(std::move(bus))
+    , m_lookUpHost(std::move(lookUpHost))
     , m_iconName(installedIconName())
     , m_pixmaps(starPixmaps()) {
+    if (!m_lookUpHost)
+        m_lookUpHost = [bus = m_bus] { return currentPanelHost(bus); };
     registerDBusTypes();
     m_adaptor = new StatusNotifierItemAdaptor(this);
     m_menu = new DBusMenuExporter(m_bus, QString::fromLatin1(menuPath), this);
@@ -188,18 +193,37 @@ void StatusNotifierItem::setLabel(const QString& text) {
 }
 
 void StatusNotifierItem::announceTextChange() {
+    const QString beside = panelText();
     emit m_adaptor->NewToolTip();
-    emit m_adaptor->XAyatanaNewLabel(m_label, m_label);
+    emit m_adaptor->XAyatanaNewLabel(beside, beside);
     // Hosts built on GDBusProxy keep a property cache that only PropertiesChanged refreshes.
     if (m_ownsPath) {
         QDBusMessage changed = QDBusMessage::createSignal(
             QString::fromLatin1(itemPath), QStringLiteral("org.freedesktop.DBus.Properties"),
             QStringLiteral("PropertiesChanged"));
         changed << QString::fromLatin1(itemInterface)
-                << QVariantMap{{QStringLiteral("XAyatanaLabel"), m_label},
-                               {QStringLiteral("XAyatanaLabelGuide"), m_label},
+                << QVariantMap{{QStringLiteral("XAyatanaLabel"), beside},
+                               {QStringLiteral("XAyatanaLabelGuide"), beside},
                                {QStringLiteral("IconAccessibleDesc"), m_label},
                                {QStringLiteral("ToolTip"), QVariant::fromValue(toolTip())}}
+                << QStringList();
+        m_bus.send(changed);
+    }
+}
+
+void StatusNotifierItem::badgeChanged() {
+    if (const auto& shown = badge())
+        m_pixmaps = priceBadgePixmaps(shown->text, shown->colours);
+    else
+        m_pixmaps = starPixmaps();
+    emit m_adaptor->NewIcon();
+    if (m_ownsPath) {
+        QDBusMessage changed = QDBusMessage::createSignal(
+            QString::fromLatin1(itemPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"));
+        changed << QString::fromLatin1(itemInterface)
+                << QVariantMap{{QStringLiteral("IconName"), iconName()},
+                               {QStringLiteral("IconPixmap"), QVariant::fromValue(m_pixmaps)}}
                 << QStringList();
         m_bus.send(changed);
     }
@@ -234,11 +258,13 @@ void StatusNotifierItem::registerWithWatcher() {
             else
                 qCWarning(lcTray) << "The status notifier watcher refused the item:" << error.name()
                                   << error.message();
+            setHost({});
             setRegistered(false);
             emit watcherMissing();
             return;
         }
-        qCDebug(lcTray) << "Registered with the status notifier watcher";
+        setHost(m_lookUpHost());
+        qCDebug(lcTray) << "Registered with the status notifier watcher of" << m_host.name;
         setRegistered(true);
     });
 }
@@ -249,11 +275,19 @@ void StatusNotifierItem::watcherOwnerChanged(const QString& newOwner) {
             qCInfo(lcTray) << "The status notifier watcher has gone; the item registers again "
                               "when the panel starts a new one";
         ++m_registrationSerial; // any reply still on its way belongs to the watcher that left
+        setHost({});
         setRegistered(false);
         emit watcherMissing();
         return;
     }
     registerWithWatcher();
+}
+
+void StatusNotifierItem::setHost(const PanelHost& host) {
+    if (host == m_host)
+        return;
+    m_host = host;
+    emit hostChanged();
 }
 
 void StatusNotifierItem::setRegistered(bool registered) {

@@ -35,9 +35,13 @@ public:
     // The item's Title: the name the app goes by in the panel.
     static constexpr const char* itemTitle = "Lumenrow";
 
+    // Tells which panel the watcher that accepted the item stands for.
+    using HostLookup = std::function<PanelHost()>;
+
     // Exports the item and its menu on `bus` and registers with the watcher if one runs.
+    // `lookUpHost` defaults to asking `bus` who owns the watcher (currentPanelHost).
     explicit StatusNotifierItem(QDBusConnection bus = QDBusConnection::sessionBus(),
-                                QObject* parent = nullptr);
+                                QObject* parent = nullptr, HostLookup lookUpHost = {});
     ~StatusNotifierItem() override;
 
     void setLabel(const QString& text) override;
@@ -54,8 +58,12 @@ public:
     DBusMenuExporter* menuExporter() const { return m_menu; }
     QDBusConnection bus() const { return m_bus; }
 
-    // Property values, as the adaptor serves them.
-    QString iconName() const { return m_iconName; }
+    // The panel of the watcher that has the item; unknown while none has it.
+    PanelHost host() const override { return m_host; }
+
+    // Property values, as the adaptor serves them. The theme's icon stands for the star only:
+    // hosts that find an IconName prefer it to the pixmaps.
+    QString iconName() const { return badge() ? QString() : m_iconName; }
     const SniIconPixmaps& iconPixmaps() const { return m_pixmaps; }
     SniToolTip toolTip() const;
 
@@ -67,6 +75,8 @@ signals:
 
 protected:
     void toolTipDetailChanged() override { announceTextChange(); }
+    void panelTextChanged() override { announceTextChange(); }
+    void badgeChanged() override;
 
 private:
     friend class StatusNotifierItemAdaptor;
@@ -79,6 +89,7 @@ private:
     void registerWithWatcher();
     void watcherOwnerChanged(const QString& newOwner);
     void setRegistered(bool registered);
+    void setHost(const PanelHost& host);
     QPoint rememberPosition(int x, int y);
     void emitLater(void (StatusItem::*signal)(QPoint), QPoint position);
     // Tells hosts that the label or the tool tip changed.
@@ -88,6 +99,8 @@ private:
     StatusNotifierItemAdaptor* m_adaptor = nullptr;
     DBusMenuExporter* m_menu = nullptr;
     QDBusServiceWatcher* m_watcherWatcher = nullptr;
+    HostLookup m_lookUpHost;
+    PanelHost m_host;
     QString m_label;
     QString m_iconName;
     SniIconPixmaps m_pixmaps;

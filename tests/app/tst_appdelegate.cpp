@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/ContextMenu.h"
+#include "app/PanelIcon.h"
 #include "app/PopoverWindow.h"
 #include "app/PreferencesWindow.h"
 #include "app/QmlSetup.h"
@@ -38,6 +39,8 @@
 
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(platform::PanelHost)
+
 namespace {
 
 // Records what the shell does with its status item and lets the test click it.
@@ -51,12 +54,19 @@ public:
     QString label() const override { return m_label; }
     void setMenuProvider(MenuProvider provider) override { this->provider = std::move(provider); }
 
+    platform::PanelHost host() const override { return panel; }
+    void movesTo(const platform::PanelHost& to) {
+        panel = to;
+        emit hostChanged();
+    }
+
     void click(QPoint at) { emit activated(at); }
     void rightClick(QPoint at) { emit contextMenuRequested(at); }
     void choose(const QString& id) { emit menuTriggered(id); }
 
     MenuProvider provider;
     int labelWrites = 0;
+    platform::PanelHost panel;
 
 private:
     QString m_label;
@@ -204,6 +214,7 @@ class TestAppDelegate : public QObject {
         Prefs::shared().setTitleStyle(QStringLiteral("name+price"));
         Prefs::shared().setRefreshIntervalMin(30);
         Prefs::shared().setLightTheme(false);
+        Prefs::shared().setPanelShows(Prefs::panelShowsAutomatic);
         for (const QString& id : Pins::shared().ids())
             Pins::shared().toggle(id);
         for (const QString& id : UserModels::shared().ids())
@@ -268,6 +279,63 @@ private slots:
             QTest::keyClick(preferences, Qt::Key_Down);
             QCOMPARE(m_item->label(), label);
         }
+    }
+
+    // What the panel shows, by the "Panel shows" preference and the panel that shows the item:
+    // the price in the icon where the panel draws no label (the label then only in the tool
+    // tip), the label beside the star elsewhere, without its own star where the panel draws the
+    // star icon beside it.
+    void panelShowsThePriceWhereItCan_data() {
+        using platform::LabelSupport;
+        QTest::addColumn<QString>("panelShows");
+        QTest::addColumn<platform::PanelHost>("panel");
+        QTest::addColumn<QString>("badge"); // null: the star
+        QTest::addColumn<QString>("beside");
+        const platform::PanelHost plasma{LabelSupport::DrawsNone, QStringLiteral("KDE Plasma")};
+        const platform::PanelHost gnome{LabelSupport::Draws, QStringLiteral("GNOME Shell"), true};
+        const platform::PanelHost mate{LabelSupport::Draws, QStringLiteral("MATE panel")};
+        const platform::PanelHost unknown{LabelSupport::Unknown, QStringLiteral("mybar")};
+        const QString label = QStringLiteral("✦ GPT-5 $3");
+        const QString star;
+        QTest::newRow("automatic, Plasma") << "automatic" << plasma << "$3"
+                                           << "";
+        QTest::newRow("automatic, GNOME") << "automatic" << gnome << star << "GPT-5 $3";
+        QTest::newRow("automatic, MATE") << "automatic" << mate << star << label;
+        QTest::newRow("automatic, unknown panel") << "automatic" << unknown << star << label;
+        QTest::newRow("automatic, plain tray") << "automatic" << platform::noWatcherHost() << "$3"
+                                               << "";
+        QTest::newRow("icon, GNOME") << "icon" << gnome << "$3"
+                                     << "";
+        QTest::newRow("label, Plasma") << "label" << plasma << star << label;
+    }
+
+    void panelShowsThePriceWhereItCan() {
+        QFETCH(QString, panelShows);
+        QFETCH(platform::PanelHost, panel);
+        QFETCH(QString, badge);
+        QFETCH(QString, beside);
+        Prefs::shared().setPanelShows(panelShows);
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        QVERIFY(!m_item->badge());
+        m_item->movesTo(panel);
+        QCOMPARE(m_item->badge().has_value(), !badge.isNull());
+        if (!badge.isNull()) {
+            QCOMPARE(m_item->badge()->text, badge);
+            QCOMPARE(m_item->badge()->colours, app::badgeColours(Freshness::Live));
+        }
+        QCOMPARE(m_item->panelText(), beside);
+        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3")); // the tool tip's
+
+        // Going stale dims the badge; the preference back to the label brings the label back.
+        m_server.setResponse("/models", 503, "{}");
+        m_item->choose(app::command::refresh);
+        QTRY_COMPARE(delegate->modelStore().freshness(), Freshness::Stale);
+        if (!badge.isNull())
+            QCOMPARE(m_item->badge()->colours, app::badgeColours(Freshness::Stale));
+        Prefs::shared().setPanelShows(Prefs::panelShowsLabel);
+        QVERIFY(!m_item->badge());
+        QCOMPARE(m_item->panelText(), panel.iconBesideLabel ? QStringLiteral("GPT-5 $3") : label);
     }
 
     // A refresh sets the label when it completes, without waiting for a tick (an hour away

@@ -119,38 +119,40 @@ private slots:
             priced(QStringLiteral("Azure: GPT-5"), 40, 40),
         };
         QTest::addColumn<QList<AIModel>>("models");
-        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QStringList>("pins");
         QTest::addColumn<Freshness>("freshness");
         QTest::addColumn<QString>("text"); // null: none, the star stays
         const QString none;
-        for (const QString& style : {QStringLiteral("name+price"), QStringLiteral("cheapest")}) {
-            const QString label = app::statusLabel(style, {}, models);
-            QTest::addRow("%s", qPrintable(style))
-                << models << label << Freshness::Live
-                << app::badgeText(style == QLatin1String("cheapest") ? &models[1] : &models[0]);
-        }
-        // Two providers' GPT-5: the price in the label tells them apart.
-        QTest::newRow("shared short name")
-            << models << QStringLiteral("✦ GPT-5 $40") << Freshness::Live << QStringLiteral("$40");
-        QTest::newRow("name only") << models << app::statusLabel(QStringLiteral("name"), {}, models)
+        QTest::newRow("name and price") << models << QStringLiteral("name+price") << QStringList()
+                                        << Freshness::Live << QStringLiteral("$3");
+        QTest::newRow("cheapest") << models << QStringLiteral("cheapest") << QStringList()
+                                  << Freshness::Live << QStringLiteral("$2");
+        // Two providers' GPT-5: the one pinned is the one priced.
+        QTest::newRow("pinned, sharing a short name")
+            << models << QStringLiteral("name+price") << QStringList{QStringLiteral("azure: gpt-5")}
+            << Freshness::Live << QStringLiteral("$40");
+        QTest::newRow("name only") << models << QStringLiteral("name") << QStringList()
                                    << Freshness::Live << QStringLiteral("$3");
         QTest::newRow("stale keeps the price")
-            << models << QStringLiteral("✦ GPT-5 $3") << Freshness::Stale << QStringLiteral("$3");
-        QTest::newRow("icon only") << models << app::iconOnlyTitle << Freshness::Live << none;
-        QTest::newRow("offline") << models << QStringLiteral("✦ GPT-5 $3") << Freshness::Offline
-                                 << QStringLiteral("—");
-        QTest::newRow("no models") << QList<AIModel>() << app::titleWithoutModel << Freshness::Stale
-                                   << QStringLiteral("—");
-        QTest::newRow("a label of no model")
-            << models << QStringLiteral("✦ Someone else") << Freshness::Live << none;
+            << models << QStringLiteral("name+price") << QStringList() << Freshness::Stale
+            << QStringLiteral("$3");
+        QTest::newRow("icon only")
+            << models << QStringLiteral("iconOnly") << QStringList() << Freshness::Live << none;
+        QTest::newRow("offline") << models << QStringLiteral("name+price") << QStringList()
+                                 << Freshness::Offline << QStringLiteral("—");
+        QTest::newRow("no models") << QList<AIModel>() << QStringLiteral("name+price")
+                                   << QStringList() << Freshness::Stale << QStringLiteral("—");
     }
 
     void followsTheLabel() {
         QFETCH(QList<AIModel>, models);
-        QFETCH(QString, label);
+        QFETCH(QString, style);
+        QFETCH(QStringList, pins);
         QFETCH(Freshness, freshness);
         QFETCH(QString, text);
-        const std::optional<QString> badge = app::badgeTextForLabel(label, models, freshness);
+        const QSet<QString> pinned(pins.begin(), pins.end());
+        const std::optional<QString> badge = app::badgeTextFor(style, pinned, models, freshness);
         QCOMPARE(badge.has_value(), !text.isNull());
         if (badge)
             QCOMPARE(*badge, text);

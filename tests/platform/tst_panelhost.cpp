@@ -34,20 +34,22 @@ private slots:
         QTest::addColumn<QStringList>("commandLine");
         QTest::addColumn<LabelSupport>("label");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("iconBesideLabel");
         const auto draws = LabelSupport::Draws;
         const auto none = LabelSupport::DrawsNone;
         const auto unknown = LabelSupport::Unknown;
 
         QTest::newRow("GNOME Shell")
-            << argv("/usr/bin/gnome-shell") << draws << QStringLiteral("GNOME Shell");
-        QTest::newRow("MATE panel") << argv("mate-panel") << draws << QStringLiteral("MATE panel");
+            << argv("/usr/bin/gnome-shell") << draws << QStringLiteral("GNOME Shell") << true;
+        QTest::newRow("MATE panel")
+            << argv("mate-panel") << draws << QStringLiteral("MATE panel") << false;
         QTest::newRow("MATE notification area applet")
             << argv("/usr/lib/mate-panel/notification-area-applet") << draws
-            << QStringLiteral("MATE panel");
+            << QStringLiteral("MATE panel") << false;
         QTest::newRow("Ayatana indicator service")
             << argv("/usr/libexec/ayatana-indicator-application/"
                     "ayatana-indicator-application-service")
-            << draws << QStringLiteral("Ayatana indicators");
+            << draws << QStringLiteral("Ayatana indicators") << true;
         QTest::newRow("XFCE wrapper running the systray plugin")
             << QStringList{QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0"),
                            QStringLiteral(
@@ -58,44 +60,47 @@ private slots:
                            QStringLiteral("Status Tray Plugin"),
                            QStringLiteral("Provides status notifier items (application "
                                           "indicators) and legacy systray items")}
-            << none << QStringLiteral("XFCE panel");
+            << none << QStringLiteral("XFCE panel") << false;
         QTest::newRow("XFCE wrapper, plugin named only")
             << argv("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0 plugin 6 1 systray") << none
-            << QStringLiteral("XFCE panel");
+            << QStringLiteral("XFCE panel") << false;
         QTest::newRow("XFCE wrapper running another plugin")
             << argv("/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0 "
                     "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libweather.so 9 1 weather")
-            << unknown << QStringLiteral("wrapper-2.0");
+            << unknown << QStringLiteral("wrapper-2.0") << false;
         QTest::newRow("XFCE panel, plugin inside")
-            << argv("xfce4-panel") << none << QStringLiteral("XFCE panel");
+            << argv("xfce4-panel") << none << QStringLiteral("XFCE panel") << false;
         QTest::newRow("Plasma 5 kded")
-            << argv("/usr/bin/kded5") << none << QStringLiteral("KDE Plasma");
+            << argv("/usr/bin/kded5") << none << QStringLiteral("KDE Plasma") << false;
         QTest::newRow("Plasma 6 kded")
-            << argv("/usr/bin/kded6") << none << QStringLiteral("KDE Plasma");
-        QTest::newRow("Plasma shell")
-            << argv("/usr/bin/plasmashell --no-respawn") << none << QStringLiteral("KDE Plasma");
-        QTest::newRow("LXQt") << argv("lxqt-panel") << none << QStringLiteral("LXQt panel");
+            << argv("/usr/bin/kded6") << none << QStringLiteral("KDE Plasma") << false;
+        QTest::newRow("Plasma shell") << argv("/usr/bin/plasmashell --no-respawn") << none
+                                      << QStringLiteral("KDE Plasma") << false;
+        QTest::newRow("LXQt") << argv("lxqt-panel") << none << QStringLiteral("LXQt panel")
+                              << false;
         QTest::newRow("Cinnamon") << argv("/usr/libexec/xapps/sn-watcher/xapp-sn-watcher") << none
-                                  << QStringLiteral("Cinnamon");
+                                  << QStringLiteral("Cinnamon") << false;
         QTest::newRow("waybar") << argv("waybar -c /tmp/w/waybar.json -s /tmp/w/waybar.css") << none
-                                << QStringLiteral("waybar");
-        QTest::newRow("swaybar") << argv("swaybar -b bar-0") << none << QStringLiteral("swaybar");
+                                << QStringLiteral("waybar") << false;
+        QTest::newRow("swaybar") << argv("swaybar -b bar-0") << none << QStringLiteral("swaybar")
+                                 << false;
 
         QTest::newRow("a standalone watcher") << argv("/usr/bin/status-notifier-watcher") << unknown
-                                              << QStringLiteral("status-notifier-watcher");
+                                              << QStringLiteral("status-notifier-watcher") << false;
         // A name only matches as the program, not as a part of it or as an argument.
         QTest::newRow("program name inside another")
-            << argv("/opt/my-waybar-fork") << unknown << QStringLiteral("my-waybar-fork");
+            << argv("/opt/my-waybar-fork") << unknown << QStringLiteral("my-waybar-fork") << false;
         QTest::newRow("host name as an argument")
-            << argv("python3 fake.py kded5") << unknown << QStringLiteral("python3");
-        QTest::newRow("nothing") << QStringList() << unknown << QString();
+            << argv("python3 fake.py kded5") << unknown << QStringLiteral("python3") << false;
+        QTest::newRow("nothing") << QStringList() << unknown << QString() << false;
     }
 
     void knownHosts() {
         QFETCH(QStringList, commandLine);
         QFETCH(LabelSupport, label);
         QFETCH(QString, name);
-        QCOMPARE(platform::panelHostOf(commandLine), (PanelHost{label, name}));
+        QFETCH(bool, iconBesideLabel);
+        QCOMPARE(platform::panelHostOf(commandLine), (PanelHost{label, name, iconBesideLabel}));
     }
 
     // Without a watcher the app shows a plain tray icon (polybar's, i3bar's tray), which has

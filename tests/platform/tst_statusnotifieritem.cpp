@@ -1,5 +1,6 @@
 #include "platform/DBusMenuExporter.h"
 #include "platform/DBusTypes.h"
+#include "platform/PriceBadge.h"
 #include "platform/StarIcon.h"
 #include "platform/StatusNotifierItem.h"
 #include "support/FakeWatcher.h"
@@ -49,6 +50,7 @@ public:
 
 public slots:
     void newToolTip() { names << QStringLiteral("NewToolTip"); }
+    void newIcon() { names << QStringLiteral("NewIcon"); }
     void newLabel(const QString& text, const QString& guide) {
         names << QStringLiteral("XAyatanaNewLabel");
         labels << QStringList{text, guide};
@@ -226,6 +228,66 @@ private slots:
             QVERIFY(pixel(size / 2, 1).at(0) > 0);
             QVERIFY(pixel(1, size / 2).at(0) > 0);
         }
+    }
+
+    // For a panel that draws no label the icon carries the price: the badge's pixmaps, no
+    // theme icon (a host prefers it to the pixmaps) and no label beside it; the tool tip keeps
+    // the whole label. Taking the badge away brings the star and the label back.
+    void badgeAndPanelTextReachTheHost() {
+        QVERIFY(m_watcher->start());
+        StatusNotifierItem item;
+        QVERIFY(m_watcher->waitForItems(1));
+        item.setLabel(label);
+        const auto pixmaps = [this] {
+            return qdbus_cast<platform::SniIconPixmaps>(
+                m_watcher->itemProperty(QStringLiteral("IconPixmap")).value<QDBusArgument>());
+        };
+        const platform::SniIconPixmaps star = pixmaps();
+        SignalRecorder recorder;
+        QVERIFY(m_watcher->connection().connect(
+            itemService(), QStringLiteral("/StatusNotifierItem"), itemInterface,
+            QStringLiteral("NewIcon"), &recorder, SLOT(newIcon())));
+        QVERIFY(m_watcher->itemProperty(QStringLiteral("Id")).isValid());
+
+        const platform::PriceBadge badge{QStringLiteral("$3"), {Qt::green, Qt::black, Qt::black}};
+        item.setBadge(badge);
+        item.setPanelText(QString());
+        QTRY_COMPARE(recorder.names.count(QStringLiteral("NewIcon")), 1);
+        QCOMPARE(pixmaps(), platform::priceBadgePixmaps(badge.text, badge.colours));
+        QCOMPARE(m_watcher->itemProperty(QStringLiteral("IconName")).toString(), QString());
+        QCOMPARE(m_watcher->itemProperty(QStringLiteral("XAyatanaLabel")).toString(), QString());
+        QCOMPARE(readWithQDBusInterface(QStringLiteral("IconAccessibleDesc")), QVariant(label));
+
+        // A host that shows the star beside the label gets the label without its own star.
+        item.setBadge(std::nullopt);
+        item.setPanelText(QStringLiteral("Claude Sonnet 4 $6"));
+        QTRY_COMPARE(recorder.names.count(QStringLiteral("NewIcon")), 2);
+        QCOMPARE(pixmaps(), star);
+        QCOMPARE(m_watcher->itemProperty(QStringLiteral("XAyatanaLabel")).toString(),
+                 QStringLiteral("Claude Sonnet 4 $6"));
+        item.setPanelText(std::nullopt);
+        QCOMPARE(m_watcher->itemProperty(QStringLiteral("XAyatanaLabel")).toString(), label);
+    }
+
+    // The panel is known once a watcher has the item, and forgotten when it goes.
+    void hostIsLookedUpOnRegistration() {
+        int lookups = 0;
+        const platform::PanelHost plasma{platform::LabelSupport::DrawsNone,
+                                         QStringLiteral("KDE Plasma")};
+        StatusNotifierItem item(QDBusConnection::sessionBus(), nullptr, [&] {
+            ++lookups;
+            return plasma;
+        });
+        QSignalSpy changed(&item, &platform::StatusItem::hostChanged);
+        QTest::qWait(50); // the first attempt finds nobody
+        QCOMPARE(item.host(), platform::PanelHost{});
+        QVERIFY(m_watcher->start());
+        QTRY_COMPARE(item.host(), plasma);
+        QCOMPARE(lookups, 1);
+        QCOMPARE(changed.size(), 1);
+        m_watcher->stop();
+        QTRY_COMPARE(item.host(), platform::PanelHost{});
+        QCOMPARE(changed.size(), 2);
     }
 
     void iconNameOnlyWhenTheIconIsInstalled() {
