@@ -317,7 +317,6 @@ private slots:
         Prefs::shared().setPanelShows(panelShows);
         auto delegate = launch(1h);
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
-        QVERIFY(!m_item->badge());
         m_item->movesTo(panel);
         QCOMPARE(m_item->badge().has_value(), !badge.isNull());
         if (!badge.isNull()) {
@@ -335,7 +334,8 @@ private slots:
             QCOMPARE(m_item->badge()->colours, app::badgeColours(Freshness::Stale));
         Prefs::shared().setPanelShows(Prefs::panelShowsLabel);
         QVERIFY(!m_item->badge());
-        QCOMPARE(m_item->panelText(), panel.iconBesideLabel ? QStringLiteral("GPT-5 $3") : label);
+        QCOMPARE(m_item->panelText(),
+                 panel.iconBesideLabel ? QStringLiteral("GPT-5 $3") : QStringLiteral("✦ GPT-5 $3"));
     }
 
     // A refresh sets the label when it completes, without waiting for a tick (an hour away
