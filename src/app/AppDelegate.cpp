@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QQuickWindow>
+#include <QScreen>
 
 namespace app {
 
@@ -235,7 +236,7 @@ void AppDelegate::createStatusItem() {
     m_statusItem->setLabel(titleWithoutModel);
     m_statusItem->setMenuProvider([] { return statusMenuEntries(); });
     connect(m_statusItem.get(), &platform::StatusItem::activated, this,
-            &AppDelegate::togglePopover);
+            &AppDelegate::itemActivated);
     connect(m_statusItem.get(), &platform::StatusItem::contextMenuRequested, this,
             &AppDelegate::showContextMenu);
     connect(m_statusItem.get(), &platform::StatusItem::menuTriggered, this, &AppDelegate::perform);
@@ -264,6 +265,7 @@ PopoverWindow& AppDelegate::ensurePopover() {
         const qint64 windowMs = building.elapsed();
         connect(m_popover.get(), &PopoverWindow::preferencesRequested, this,
                 &AppDelegate::showPreferences);
+        connect(m_popover.get(), &PopoverWindow::quitRequested, this, &AppDelegate::quit);
         // Providers asked for while it was open are of no use once it is gone.
         connect(m_popover.get(), &QWindow::visibleChanged, this, [this](bool visible) {
             if (!visible)
@@ -289,6 +291,23 @@ void AppDelegate::openPopover(QPoint position) {
     ensurePopover().showAt(clickPoint(position));
 }
 
+void AppDelegate::itemActivated(QPoint position) {
+    m_itemAnchor = clickPoint(position);
+    ensurePopover().toggle(*m_itemAnchor);
+}
+
+QPoint AppDelegate::itemAnchor() const {
+    if (m_itemAnchor)
+        return *m_itemAnchor;
+    // No click on the item yet (its menu was opened by the host, which reports no place): the
+    // menu hangs from the item, so the panel's edge beside the pointer is near it.
+    const QPoint pointer = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? panelAnchor(pointer, screen->geometry(), screen->availableGeometry()) : pointer;
+}
+
 void AppDelegate::refreshNow() {
     m_modelStore.refresh([self = QPointer<AppDelegate>(this)] {
         // Once the fetch's buffers are gone too (its reply is deleted later).
@@ -308,7 +327,8 @@ void AppDelegate::updateStatusLabel() {
 }
 
 void AppDelegate::showContextMenu(QPoint position) {
-    popUpContextMenu(clickPoint(position), [self = QPointer<AppDelegate>(this)](const QString& id) {
+    m_itemAnchor = clickPoint(position);
+    popUpContextMenu(*m_itemAnchor, [self = QPointer<AppDelegate>(this)](const QString& id) {
         if (self)
             self->perform(id);
     });
@@ -350,8 +370,10 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::perform(const QString& command) {
+    // "Open Lumenrow" is chosen in the panel's menu, away from the item: the popover opens
+    // where a click on the item would open it, not under the pointer.
     if (command == command::open)
-        openPopover();
+        ensurePopover().showAt(itemAnchor());
     else if (command == command::about)
         showAbout();
     else if (command == command::preferences)

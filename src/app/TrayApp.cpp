@@ -88,7 +88,10 @@ int runTray(int argc, char** argv, const Options& options) {
     QGuiApplication::setDesktopFileName(desktopFileName);
 
     // One instance per session: a second launch hands over to the first (which toggles its
-    // popover) and ends.
+    // popover) and ends. With --open too: a bar's click on a running app does what a click on
+    // its item does. The popover may well be open, and clicking a bar that takes the focus has
+    // already closed it (the focus left it); the running instance then takes this for the
+    // click that closed it, as it does a click on its item, rather than opening it again.
     if (platform::ApplicationService::handOverToRunningInstance())
         return 0;
     platform::ApplicationService service;
@@ -108,6 +111,10 @@ int runTray(int argc, char** argv, const Options& options) {
     AppDelegate delegate(std::move(setup));
     delegate.attach(service);
     delegate.applicationDidFinishLaunching();
+    // Started by a bar's click: the click asked for the popover. Started at login it stays
+    // closed.
+    if (options.open)
+        delegate.openPopover();
     return QApplication::exec();
 }
 

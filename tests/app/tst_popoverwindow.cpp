@@ -160,6 +160,35 @@ Rectangle { required property var store; width: 420; height: 600 })");
             QVERIFY(available.contains(placed));
     }
 
+    // Opened from the panel's menu with no click on the item known: against the panel, beside
+    // the pointer.
+    void panelAnchor_data() {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("anchor");
+        const QRect screen(0, 0, 1920, 1080);
+        QTest::newRow("top panel")
+            << QPoint(1700, 60) << QRect(0, 28, 1920, 1052) << QPoint(1700, 28);
+        QTest::newRow("bottom panel")
+            << QPoint(1800, 900) << QRect(0, 0, 1920, 1040) << QPoint(1800, 1039);
+        QTest::newRow("left dock")
+            << QPoint(120, 500) << QRect(64, 0, 1856, 1080) << QPoint(64, 500);
+        QTest::newRow("right panel")
+            << QPoint(1700, 300) << QRect(0, 0, 1880, 1080) << QPoint(1879, 300);
+        QTest::newRow("top and a thicker bottom")
+            << QPoint(900, 700) << QRect(0, 24, 1920, 1008) << QPoint(900, 1031);
+        QTest::newRow("pointer on the panel")
+            << QPoint(1700, 10) << QRect(0, 28, 1920, 1052) << QPoint(1700, 28);
+        QTest::newRow("no panel") << QPoint(700, 400) << screen << QPoint(700, 400);
+    }
+
+    void panelAnchor() {
+        QFETCH(QPoint, pointer);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, anchor);
+        QCOMPARE(app::panelAnchor(pointer, QRect(0, 0, 1920, 1080), available), anchor);
+    }
+
     void openingSlide_data() {
         QTest::addColumn<QPoint>("anchor");
         QTest::addColumn<QRect>("popover");
@@ -290,6 +319,32 @@ Rectangle { required property var store; width: 420; height: 600 })");
         popover->toggle(QPoint(100, 5));
         QVERIFY(popover->isVisible());
         QCOMPARE(popover->view(), view); // the same view tree, kept between openings
+    }
+
+    // The window manager is asked to keep the popover out of task bars and pagers before each
+    // opening, while the window is still unmapped (it forgets the request when the window is
+    // hidden); moving the open popover asks nothing.
+    void keptOffTheTaskbarAtEveryOpening() {
+        QObject store;
+        QList<bool> visibleWhenAsked;
+        PopoverWindow popover(
+            *m_engine, QVariantMap{{QStringLiteral("store"), QVariant::fromValue(&store)}},
+            m_viewUrl, [] { return false; },
+            [&](QWindow& window) {
+                visibleWhenAsked << window.isVisible();
+                return true;
+            });
+        popover.toggle(QPoint(100, 5));
+        QVERIFY(popover.isVisible());
+        QCOMPARE(visibleWhenAsked, QList<bool>{false});
+        popover.showAt(QPoint(200, 5));
+        QCOMPARE(visibleWhenAsked.size(), 1);
+        popover.toggle(QPoint(100, 5));
+        QVERIFY(!popover.isVisible());
+        popover.toggle(QPoint(100, 5));
+        QCOMPARE(visibleWhenAsked, (QList<bool>{false, false}));
+        // Offscreen there is no task bar to ask: the platform's own hint does nothing there.
+        QVERIFY(!platform::keepOffTaskbar(popover));
     }
 
     void hidesWhenFocusMovesAwayUnlessASheetIsOpen() {
