@@ -225,8 +225,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::attach(platform::ApplicationService& service) {
+    // A second launch (a bar's click) toggles as a click on the item does, judged at the
+    // time of its click.
     connect(&service, &platform::ApplicationService::toggleRequested, this,
-            [this] { togglePopover(); });
+            [this](qint64 clickedAtMs) { togglePopover({}, clickedAtMs); });
     connect(&service, &platform::ApplicationService::actionRequested, this, &AppDelegate::perform);
 }
 
@@ -283,8 +285,8 @@ PopoverWindow& AppDelegate::ensurePopover() {
     return *m_popover;
 }
 
-void AppDelegate::togglePopover(QPoint position) {
-    ensurePopover().toggle(clickPoint(position));
+void AppDelegate::togglePopover(QPoint position, qint64 clickedAtMs) {
+    ensurePopover().toggle(clickPoint(position), clickedAtMs);
 }
 
 void AppDelegate::openPopover(QPoint position) {

@@ -66,8 +66,8 @@ public:
     void attach(platform::ApplicationService& service);
 
     // Opens the popover next to `position` (screen coordinates; the pointer's position when
-    // null), or closes it.
-    void togglePopover(QPoint position = {});
+    // null), or closes it. `clickedAtMs`: see PopoverWindow::toggle().
+    void togglePopover(QPoint position = {}, qint64 clickedAtMs = -1);
     void openPopover(QPoint position = {});
     // A refresh the user asked for (the menu's "Refresh Now", a script's "refresh" action).
     void refreshNow();

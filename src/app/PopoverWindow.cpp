@@ -1,5 +1,6 @@
 #include "app/PopoverWindow.h"
 
+#include "platform/ApplicationService.h"
 #include "platform/Logging.h"
 #include "ui/Icons.h"
 #include "ui/Placement.h"
@@ -238,7 +239,7 @@ bool PopoverWindow::sheetOpen() const {
     return m_view && m_view->property("sheetOpen").toBool();
 }
 
-void PopoverWindow::toggle(QPoint anchor) {
+void PopoverWindow::toggle(QPoint anchor, qint64 clickedAtMs) {
     if (isVisible()) {
         // With a sheet open the click brings the popover forward instead of closing it under
         // the sheet. An open pop-up closes with the popover.
@@ -250,9 +251,14 @@ void PopoverWindow::toggle(QPoint anchor) {
         dismiss();
         return;
     }
-    if (m_hiddenByFocusLoss.isValid() && m_hiddenByFocusLoss.elapsed() < reopenGuardMs) {
-        m_hiddenByFocusLoss.invalidate();
-        return;
+    if (m_hiddenByFocusLoss.isValid()) {
+        const qint64 hiddenAt = m_hiddenByFocusLoss.msecsSinceReference();
+        const qint64 clickedAt =
+            clickedAtMs >= 0 ? clickedAtMs : platform::ApplicationService::monotonicNowMs();
+        if (hiddenAt > clickedAt - reopenGuardMs) {
+            m_hiddenByFocusLoss.invalidate();
+            return;
+        }
     }
     showAt(anchor);
 }

@@ -85,7 +85,10 @@ public:
     QQuickItem* view() const { return m_view; }
 
     // Shows the popover next to `anchor` (screen coordinates), or hides it when shown.
-    void toggle(QPoint anchor);
+    // `clickedAtMs`, when the click that asked was made (ApplicationService's monotonic
+    // clock; just now when negative): a click that hid the popover by taking the focus from
+    // it, just before or whenever after, does not open it again.
+    void toggle(QPoint anchor, qint64 clickedAtMs = -1);
     void showAt(QPoint anchor);
     void dismiss();
 

@@ -80,7 +80,7 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
 
 } // namespace
 
-int runTray(int argc, char** argv, const Options& options) {
+int runTray(int argc, char** argv, const Options& options, qint64 launchedAtMs) {
     const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
     // The app lives in the panel: closing the popover, the About dialog or the preferences
     // window must not end it.
@@ -92,12 +92,13 @@ int runTray(int argc, char** argv, const Options& options) {
     // its item does. The popover may well be open, and clicking a bar that takes the focus has
     // already closed it (the focus left it); the running instance then takes this for the
     // click that closed it, as it does a click on its item, rather than opening it again.
-    if (platform::ApplicationService::handOverToRunningInstance())
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (platform::ApplicationService::handOverToRunningInstance(bus, launchedAtMs))
         return 0;
     platform::ApplicationService service;
     const auto registration = service.registerService();
     if (registration == platform::ApplicationService::Registration::NameTaken) {
-        if (platform::ApplicationService::handOverToRunningInstance())
+        if (platform::ApplicationService::handOverToRunningInstance(bus, launchedAtMs))
             return 0;
         qCWarning(lcApp) << "Another instance holds the app's bus name but does not answer;"
                             " starting without single-instance handling";

@@ -1,6 +1,7 @@
 #include "WidgetTestMain.h"
 #include "app/PopoverWindow.h"
 #include "app/QmlSetup.h"
+#include "platform/ApplicationService.h"
 #include "support/TestEnv.h"
 #include "ui/Placement.h"
 #include "ui/quick_sheets/SheetStore.h"
@@ -313,6 +314,8 @@ Rectangle { required property var store; width: 420; height: 600 })");
         QCOMPARE(popover->size(), QSize(420, 600));
         QVERIFY(popover->flags().testFlag(Qt::Tool));
         QVERIFY(popover->flags().testFlag(Qt::FramelessWindowHint));
+        // Users' window rules (sway, Hyprland, KWin) match this title: it stays.
+        QCOMPARE(popover->title(), QStringLiteral("Lumenrow"));
         QQuickItem* view = popover->view();
         popover->toggle(QPoint(100, 5));
         QVERIFY(!popover->isVisible());
@@ -345,6 +348,37 @@ Rectangle { required property var store; width: 420; height: 600 })");
         QCOMPARE(visibleWhenAsked, (QList<bool>{false, false}));
         // Offscreen there is no task bar to ask: the platform's own hint does nothing there.
         QVERIFY(!platform::keepOffTaskbar(popover));
+    }
+
+    // A request judged by the time of its click (a bar's click that started `pricelark --open`,
+    // however long that took to arrive): a click made before the focus loss, or just after it,
+    // is the one that took the focus and closed the popover; one made later opens it again.
+    void clickThatClosedItDoesNotReopen_data() {
+        QTest::addColumn<qint64>("clickedBeforeTheHide"); // ms; negative: after it
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("two seconds before") << qint64(2000) << false;
+        QTest::newRow("at once") << qint64(0) << false;
+        QTest::newRow("just after") << qint64(-100) << false;
+        QTest::newRow("a second after") << qint64(-1000) << true;
+    }
+
+    void clickThatClosedItDoesNotReopen() {
+        QFETCH(qint64, clickedBeforeTheHide);
+        QFETCH(bool, opens);
+        QObject store;
+        auto popover = makePopover(&store, m_viewUrl);
+        popover->toggle(QPoint(100, 5));
+        QTRY_VERIFY(popover->isActive());
+        QWindow other;
+        const qint64 beforeTheHide = platform::ApplicationService::monotonicNowMs();
+        focusElsewhere(other);
+        QTRY_VERIFY(!popover->isVisible());
+        const qint64 afterTheHide = platform::ApplicationService::monotonicNowMs();
+        // Bounds of the hide's time, whichever the row needs.
+        const qint64 clickedAt = clickedBeforeTheHide >= 0 ? beforeTheHide - clickedBeforeTheHide
+                                                           : afterTheHide - clickedBeforeTheHide;
+        popover->toggle(QPoint(100, 5), clickedAt);
+        QCOMPARE(popover->isVisible(), opens);
     }
 
     void hidesWhenFocusMovesAwayUnlessASheetIsOpen() {
