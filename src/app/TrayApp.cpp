@@ -90,8 +90,9 @@ int runTray(int argc, char** argv, const Options& options, qint64 launchedAtMs) 
     // One instance per session: a second launch hands over to the first (which toggles its
     // popover) and ends. With --open too: a bar's click on a running app does what a click on
     // its item does. The popover may well be open, and clicking a bar that takes the focus has
-    // already closed it (the focus left it); the running instance then takes this for the
-    // click that closed it, as it does a click on its item, rather than opening it again.
+    // already closed it (the focus left it); the running instance judges the request by the
+    // moment this process started, so it takes it for the click that closed it, as it does a
+    // click on its item, rather than opening it again.
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (platform::ApplicationService::handOverToRunningInstance(bus, launchedAtMs))
         return 0;
