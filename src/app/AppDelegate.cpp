@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QQuickWindow>
+#include <QScreen>
 
 namespace app {
 
@@ -226,8 +227,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::attach(platform::ApplicationService& service) {
+    // A second launch (a bar's click) toggles as a click on the item does, judged at the
+    // time of its click.
     connect(&service, &platform::ApplicationService::toggleRequested, this,
-            [this] { togglePopover(); });
+            [this](qint64 clickedAtMs) { togglePopover({}, clickedAtMs); });
     connect(&service, &platform::ApplicationService::actionRequested, this, &AppDelegate::perform);
 }
 
@@ -237,7 +240,7 @@ void AppDelegate::createStatusItem() {
     m_statusItem->setLabel(titleWithoutModel);
     m_statusItem->setMenuProvider([] { return statusMenuEntries(); });
     connect(m_statusItem.get(), &platform::StatusItem::activated, this,
-            &AppDelegate::togglePopover);
+            &AppDelegate::itemActivated);
     connect(m_statusItem.get(), &platform::StatusItem::contextMenuRequested, this,
             &AppDelegate::showContextMenu);
     connect(m_statusItem.get(), &platform::StatusItem::menuTriggered, this, &AppDelegate::perform);
@@ -269,6 +272,7 @@ PopoverWindow& AppDelegate::ensurePopover() {
         const qint64 windowMs = building.elapsed();
         connect(m_popover.get(), &PopoverWindow::preferencesRequested, this,
                 &AppDelegate::showPreferences);
+        connect(m_popover.get(), &PopoverWindow::quitRequested, this, &AppDelegate::quit);
         // Providers asked for while it was open are of no use once it is gone.
         connect(m_popover.get(), &QWindow::visibleChanged, this, [this](bool visible) {
             if (!visible)
@@ -286,12 +290,29 @@ PopoverWindow& AppDelegate::ensurePopover() {
     return *m_popover;
 }
 
-void AppDelegate::togglePopover(QPoint position) {
-    ensurePopover().toggle(clickPoint(position));
+void AppDelegate::togglePopover(QPoint position, qint64 clickedAtMs) {
+    ensurePopover().toggle(clickPoint(position), clickedAtMs);
 }
 
 void AppDelegate::openPopover(QPoint position) {
     ensurePopover().showAt(clickPoint(position));
+}
+
+void AppDelegate::itemActivated(QPoint position) {
+    m_itemAnchor = clickPoint(position);
+    ensurePopover().toggle(*m_itemAnchor);
+}
+
+QPoint AppDelegate::itemAnchor() const {
+    if (m_itemAnchor)
+        return *m_itemAnchor;
+    // No click on the item yet (its menu was opened by the host, which reports no place): the
+    // menu hangs from the item, so the panel's edge beside the pointer is near it.
+    const QPoint pointer = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? panelAnchor(pointer, screen->geometry(), screen->availableGeometry()) : pointer;
 }
 
 void AppDelegate::refreshNow() {
@@ -330,7 +351,8 @@ void AppDelegate::updateStatusLabel() {
 }
 
 void AppDelegate::showContextMenu(QPoint position) {
-    popUpContextMenu(clickPoint(position), [self = QPointer<AppDelegate>(this)](const QString& id) {
+    m_itemAnchor = clickPoint(position);
+    popUpContextMenu(*m_itemAnchor, [self = QPointer<AppDelegate>(this)](const QString& id) {
         if (self)
             self->perform(id);
     });
@@ -372,8 +394,10 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::perform(const QString& command) {
+    // "Open Lumenrow" is chosen in the panel's menu, away from the item: the popover opens
+    // where a click on the item would open it, not under the pointer.
     if (command == command::open)
-        openPopover();
+        ensurePopover().showAt(itemAnchor());
     else if (command == command::about)
         showAbout();
     else if (command == command::preferences)

@@ -66,8 +66,8 @@ public:
     void attach(platform::ApplicationService& service);
 
     // Opens the popover next to `position` (screen coordinates; the pointer's position when
-    // null), or closes it.
-    void togglePopover(QPoint position = {});
+    // null), or closes it. `clickedAtMs`: see PopoverWindow::toggle().
+    void togglePopover(QPoint position = {}, qint64 clickedAtMs = -1);
     void openPopover(QPoint position = {});
     // A refresh the user asked for (the menu's "Refresh Now", a script's "refresh" action).
     void refreshNow();
@@ -108,6 +108,10 @@ private:
     QQmlEngine& engine();
     void createStatusItem();
     PopoverWindow& ensurePopover();
+    // A left click on the status item: toggles the popover there, and remembers the place.
+    void itemActivated(QPoint position);
+    // Where a click on the status item would open the popover: where the last one did.
+    QPoint itemAnchor() const;
     void followRefreshInterval();
     void followApiKey();
     void readApiKey();
@@ -126,6 +130,9 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<platform::StatusItem> m_statusItem;
     std::unique_ptr<PopoverWindow> m_popover;
+    // Where the last click on the status item (either button) was, as the popover is placed
+    // for it; none before the first.
+    std::optional<QPoint> m_itemAnchor;
     std::unique_ptr<PreferencesWindow> m_preferences;
     QPointer<AboutDialog> m_about;
     QPointer<QWidget> m_updateMessage;

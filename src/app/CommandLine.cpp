@@ -64,6 +64,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
+    const QCommandLineOption open(
+        QStringLiteral("open"),
+        QStringLiteral("Open the popover, starting the tray app first when it is not running. "
+                       "When it runs, the same as a click on its panel item: the popover opens, "
+                       "or closes when it is open. For a status bar's click."));
     const QCommandLineOption print(
         QStringLiteral("print"),
         QStringLiteral("Print the panel label and the curated model list, then exit (see "
@@ -103,8 +108,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                        "option the key goes to %1 alone, whatever --catalogue-url says.")
             .arg(platform::defaultApiUrl().toString()),
         QStringLiteral("url"));
-    parser.addOptions({help, version, print, format, json, watch, search, catalogueUrl, configUrl,
-                       siteRoot, apiUrl});
+    parser.addOptions({help, version, open, print, format, json, watch, search, catalogueUrl,
+                       configUrl, siteRoot, apiUrl});
 
     ParsedCommandLine result;
     const auto usage = [&](const QString& why) {
@@ -130,7 +135,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     }
 
     Options& o = result.options;
+    o.open = parser.isSet(open);
     o.print = parser.isSet(print);
+    if (o.open && o.print)
+        return usage(QStringLiteral("--open starts the tray app; --print never does."));
     for (const QCommandLineOption* printOnly : {&format, &json, &watch, &search}) {
         if (parser.isSet(*printOnly) && !o.print)
             return usage(QStringLiteral("--%1 goes with --print.").arg(printOnly->names().first()));

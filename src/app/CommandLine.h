@@ -19,6 +19,9 @@ std::optional<OutputFormat> outputFormatNamed(const QString& name);
 bool isBarFormat(OutputFormat format);
 
 struct Options {
+    // Open the popover once the tray app runs (a bar's click); a running instance is asked to
+    // do what a click on its item does.
+    bool open = false;
     bool print = false;
     OutputFormat format = OutputFormat::Text;
     bool watch = false; // keep printing a line whenever what the bar shows changes

@@ -5,6 +5,7 @@
 #include "app/TrayApp.h"
 #include "app/Version.h"
 #include "app/WatchMode.h"
+#include "platform/ApplicationService.h"
 #include "platform/InheritedDescriptors.h"
 #include "platform/Settings.h"
 
@@ -39,6 +40,9 @@ int runPrint(int argc, char** argv, const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // When the click that started this process was made, near enough, for a running instance
+    // to judge a hand-over by (see runTray()).
+    const qint64 launchedAtMs = platform::ApplicationService::monotonicNowMs();
     QCoreApplication::setOrganizationName(QStringLiteral("Pricelark"));
     QCoreApplication::setApplicationName(QStringLiteral("Pricelark"));
     QCoreApplication::setApplicationVersion(appVersion());
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
         platform::closeInheritedDescriptors();
     if (parsed.options.print)
         return runPrint(argc, argv, parsed.options);
-    return runTray(argc, argv, parsed.options);
+    return runTray(argc, argv, parsed.options, launchedAtMs);
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "app/PopoverWindow.h"
 
+#include "platform/ApplicationService.h"
 #include "platform/Logging.h"
 #include "ui/Icons.h"
 #include "ui/Placement.h"
@@ -86,6 +87,25 @@ QRect popoverGeometry(QPoint anchor, QSize size, QRect available) {
     return ui::keptInside(QRect(QPoint(x, y), size), available);
 }
 
+QPoint panelAnchor(QPoint pointer, QRect screen, QRect available) {
+    const int top = available.top() - screen.top();
+    const int bottom = screen.bottom() - available.bottom();
+    const int left = available.left() - screen.left();
+    const int right = screen.right() - available.right();
+    const int widest = std::max({top, bottom, left, right});
+    if (widest <= 0)
+        return pointer;
+    const int x = std::clamp(pointer.x(), available.left(), available.right());
+    const int y = std::clamp(pointer.y(), available.top(), available.bottom());
+    if (widest == top)
+        return QPoint(x, available.top());
+    if (widest == bottom)
+        return QPoint(x, available.bottom());
+    if (widest == left)
+        return QPoint(available.left(), y);
+    return QPoint(available.right(), y);
+}
+
 QPoint openingOffset(QPoint anchor, QRect popover, int distance) {
     // How far the click lies beyond each side; at most one side per axis is positive.
     const int above = popover.top() - anchor.y();
@@ -102,11 +122,12 @@ QPoint openingOffset(QPoint anchor, QRect popover, int distance) {
 }
 
 PopoverWindow::PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties, QUrl view,
-                             CompositingProbe composites)
+                             CompositingProbe composites, TaskbarHint keepOffTaskbar)
     : m_engine(engine)
     , m_initialProperties(std::move(initialProperties))
     , m_viewUrl(std::move(view))
-    , m_composites(std::move(composites)) {
+    , m_composites(std::move(composites))
+    , m_keepOffTaskbar(std::move(keepOffTaskbar)) {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setTitle(QStringLiteral("Lumenrow"));
     resize(contentSize);
@@ -190,10 +211,15 @@ bool PopoverWindow::ensureView() {
     };
     relay("busyWithSheet", QMetaMethod::fromSignal(&PopoverWindow::busyWithSheetChanged));
     relay("sheetOpen", QMetaMethod::fromSignal(&PopoverWindow::sheetOpenChanged));
-    const int requestIndex = item->metaObject()->indexOfSignal("preferencesRequested()");
-    if (requestIndex >= 0)
-        connect(item, item->metaObject()->method(requestIndex), this,
-                QMetaMethod::fromSignal(&PopoverWindow::preferencesRequested));
+    // And its requests, the window's.
+    const auto forward = [this, item](const char* request, const QMetaMethod& signal) {
+        const int index = item->metaObject()->indexOfSignal(request);
+        if (index >= 0)
+            connect(item, item->metaObject()->method(index), this, signal);
+    };
+    forward("preferencesRequested()",
+            QMetaMethod::fromSignal(&PopoverWindow::preferencesRequested));
+    forward("quitRequested()", QMetaMethod::fromSignal(&PopoverWindow::quitRequested));
     connect(this, &PopoverWindow::sheetOpenChanged, this, [this] {
         // Closing a sheet may leave no window active; take the focus back so that a later
         // click elsewhere still closes the popover. (A pop-up closing never does this: it
@@ -213,7 +239,7 @@ bool PopoverWindow::sheetOpen() const {
     return m_view && m_view->property("sheetOpen").toBool();
 }
 
-void PopoverWindow::toggle(QPoint anchor) {
+void PopoverWindow::toggle(QPoint anchor, qint64 clickedAtMs) {
     if (isVisible()) {
         // With a sheet open the click brings the popover forward instead of closing it under
         // the sheet. An open pop-up closes with the popover.
@@ -225,9 +251,14 @@ void PopoverWindow::toggle(QPoint anchor) {
         dismiss();
         return;
     }
-    if (m_hiddenByFocusLoss.isValid() && m_hiddenByFocusLoss.elapsed() < reopenGuardMs) {
-        m_hiddenByFocusLoss.invalidate();
-        return;
+    if (m_hiddenByFocusLoss.isValid()) {
+        const qint64 hiddenAt = m_hiddenByFocusLoss.msecsSinceReference();
+        const qint64 clickedAt =
+            clickedAtMs >= 0 ? clickedAtMs : platform::ApplicationService::monotonicNowMs();
+        if (hiddenAt > clickedAt - reopenGuardMs) {
+            m_hiddenByFocusLoss.invalidate();
+            return;
+        }
     }
     showAt(anchor);
 }
@@ -246,6 +277,10 @@ void PopoverWindow::showAt(QPoint anchor) {
     const bool reopening = m_closingFade != nullptr;
     stopFadeOut();
     if (opening) {
+        // A tool window is no task of its own, but some task bars (LXQt's) list it all the
+        // same unless asked not to.
+        if (m_keepOffTaskbar)
+            m_keepOffTaskbar(*this);
         useOutline(m_composites && m_composites());
         m_fadeFrom = openingOffset(anchor, placed, slideDistance);
     } else {

@@ -23,6 +23,13 @@ namespace app {
 // larger than the area keeps its top-left corner inside it.
 QRect popoverGeometry(QPoint anchor, QSize size, QRect available);
 
+// Where the popover goes when it is asked for from the panel with no click on the item known
+// (the panel's own menu, before any click on the item): `pointer` moved onto the edge of
+// `available` that faces the panel, the side where panels take the most of `screen`, since
+// the menu that was just chosen from hangs from the item there. The pointer itself when no
+// panel takes room from the screen.
+QPoint panelAnchor(QPoint pointer, QRect screen, QRect available);
+
 // Where the popover's content starts as it fades in: `distance` pixels from its place towards
 // the panel, that is towards the side of `popover` beyond which the click at `anchor` lies
 // (the side with the wider gap when the click is off a corner; no slide for a click inside).
@@ -60,11 +67,16 @@ public:
 
     // Whether the desktop composites windows right now.
     using CompositingProbe = std::function<bool()>;
+    // Asks the window manager to leave the (not yet shown) window out of task bars and
+    // pagers; run before every opening, since a window manager drops that request when the
+    // window is hidden.
+    using TaskbarHint = std::function<bool(QWindow&)>;
 
     // `initialProperties` go to the view when it is created (the store, the site root); the
     // ones the view does not declare are left out.
     PopoverWindow(QQmlEngine& engine, QVariantMap initialProperties, QUrl view = viewUrl,
-                  CompositingProbe composites = platform::desktopComposites);
+                  CompositingProbe composites = platform::desktopComposites,
+                  TaskbarHint keepOffTaskbar = platform::keepOffTaskbar);
     ~PopoverWindow() override;
 
     // Builds the view now; later calls do nothing. Returns false when it failed to load (the
@@ -73,7 +85,10 @@ public:
     QQuickItem* view() const { return m_view; }
 
     // Shows the popover next to `anchor` (screen coordinates), or hides it when shown.
-    void toggle(QPoint anchor);
+    // `clickedAtMs`, when the click that asked was made (ApplicationService's monotonic
+    // clock; just now when negative): a click that hid the popover by taking the focus from
+    // it, just before or whenever after, does not open it again.
+    void toggle(QPoint anchor, qint64 clickedAtMs = -1);
     void showAt(QPoint anchor);
     void dismiss();
 
@@ -94,8 +109,10 @@ public:
 signals:
     void busyWithSheetChanged();
     void sheetOpenChanged();
-    // The view asked for the preferences (to enter the API key, say).
+    // The view asked for the preferences (to enter the API key, say, or with Ctrl+,).
     void preferencesRequested();
+    // The view asked to quit the app (Ctrl+Q).
+    void quitRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -120,6 +137,7 @@ private:
     QPointer<QQuickItem> m_view;
     bool m_viewAttempted = false;
     CompositingProbe m_composites;
+    TaskbarHint m_keepOffTaskbar;
     bool m_translucent = false;
     QVariantAnimation* m_fade = nullptr;
     // Where the content starts as it fades in, and where its picture goes as it fades out,

@@ -80,7 +80,7 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
 
 } // namespace
 
-int runTray(int argc, char** argv, const Options& options) {
+int runTray(int argc, char** argv, const Options& options, qint64 launchedAtMs) {
     const std::unique_ptr<QApplication> application = makeApplication(argc, argv);
     // The app lives in the panel: closing the popover, the About dialog or the preferences
     // window must not end it.
@@ -88,13 +88,18 @@ int runTray(int argc, char** argv, const Options& options) {
     QGuiApplication::setDesktopFileName(desktopFileName);
 
     // One instance per session: a second launch hands over to the first (which toggles its
-    // popover) and ends.
-    if (platform::ApplicationService::handOverToRunningInstance())
+    // popover) and ends. With --open too: a bar's click on a running app does what a click on
+    // its item does. The popover may well be open, and clicking a bar that takes the focus has
+    // already closed it (the focus left it); the running instance judges the request by the
+    // moment this process started, so it takes it for the click that closed it, as it does a
+    // click on its item, rather than opening it again.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (platform::ApplicationService::handOverToRunningInstance(bus, launchedAtMs))
         return 0;
     platform::ApplicationService service;
     const auto registration = service.registerService();
     if (registration == platform::ApplicationService::Registration::NameTaken) {
-        if (platform::ApplicationService::handOverToRunningInstance())
+        if (platform::ApplicationService::handOverToRunningInstance(bus, launchedAtMs))
             return 0;
         qCWarning(lcApp) << "Another instance holds the app's bus name but does not answer;"
                             " starting without single-instance handling";
@@ -108,6 +113,10 @@ int runTray(int argc, char** argv, const Options& options) {
     AppDelegate delegate(std::move(setup));
     delegate.attach(service);
     delegate.applicationDidFinishLaunching();
+    // Started by a bar's click: the click asked for the popover. Started at login it stays
+    // closed.
+    if (options.open)
+        delegate.openPopover();
     return QApplication::exec();
 }
 

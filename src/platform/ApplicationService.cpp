@@ -6,9 +6,12 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
+
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
 
 namespace platform {
 
@@ -35,7 +38,15 @@ public:
 public slots:
     void Activate(const QVariantMap& platformData) {
         useActivationToken(activationToken(platformData));
-        later([service = m_service] { emit service->toggleRequested(); });
+        // A second launch says when it began, which is when its click was made; whatever takes
+        // it long to get here (starting a Qt application) does not count. Other callers are
+        // taken to have been clicked just now.
+        const qint64 now = ApplicationService::monotonicNowMs();
+        qint64 clickedAt = now;
+        const QVariant launchedAt = platformData.value(ApplicationService::launchedAtKey());
+        if (launchedAt.typeId() == QMetaType::LongLong)
+            clickedAt = std::min(launchedAt.toLongLong(), now);
+        later([service = m_service, clickedAt] { emit service->toggleRequested(clickedAt); });
     }
 
     // The message comes last (QtDBus passes it) so that a refusal can answer with an error.
@@ -80,6 +91,12 @@ QStringList ApplicationService::actionNames() {
             QStringLiteral("check-updates"), QStringLiteral("quit")};
 }
 
+qint64 ApplicationService::monotonicNowMs() {
+    QElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference();
+}
+
 ApplicationService::ApplicationService(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
@@ -119,14 +136,17 @@ ApplicationService::Registration ApplicationService::registerService() {
     return Registration::Registered;
 }
 
-bool ApplicationService::handOverToRunningInstance(QDBusConnection bus) {
+bool ApplicationService::handOverToRunningInstance(QDBusConnection bus, qint64 launchedAtMs) {
     if (!bus.isConnected() || !bus.interface())
         return false;
     if (!bus.interface()->isServiceRegistered(serviceName()).value())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(),
                                                        QStringLiteral("Activate"));
-    call << platformDataWithOwnToken();
+    QVariantMap platformData = platformDataWithOwnToken();
+    if (launchedAtMs >= 0)
+        platformData.insert(launchedAtKey(), launchedAtMs);
+    call << platformData;
     call.setAutoStartService(false);
     const QDBusMessage reply = bus.call(call, QDBus::Block, handOverTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {

@@ -12,7 +12,9 @@ class ApplicationAdaptor;
 // and exports org.freedesktop.Application at /app/pricelark/Pricelark, so that a second launch,
 // a desktop entry action or a script can reach it.
 //
-//   Activate(a{sv})                  -> toggleRequested()
+//   Activate(a{sv})                  -> toggleRequested(clickedAt): when the platform data
+//                                       carries "pricelark-launched-at" (a second launch's start,
+//                                       see launchedAtKey()), that time, else the call's arrival
 //   ActivateAction(s, av, a{sv})     -> actionRequested(name) for "refresh", "preferences",
 //                                       "about", "check-updates", "quit"; any other name, or a
 //                                       parameter (these actions take none), is refused with
@@ -43,6 +45,12 @@ public:
     static QString interfaceName() { return QStringLiteral("org.freedesktop.Application"); }
     // The action names ActivateAction accepts.
     static QStringList actionNames();
+    // Activate's platform-data entry in which a second launch says when it started, as a
+    // QElapsedTimer reference time (ms of the monotonic clock, the same in every process of
+    // the machine): the moment of the click that started it, near enough.
+    static QString launchedAtKey() { return QStringLiteral("pricelark-launched-at"); }
+    // The current time on that clock.
+    static qint64 monotonicNowMs();
 
     explicit ApplicationService(QDBusConnection bus = QDBusConnection::sessionBus(),
                                 QObject* parent = nullptr);
@@ -55,11 +63,15 @@ public:
 
     // For a second launch: when the name has an owner, asks it to Activate (blocking, with a
     // short time-out) and returns true once it answered; false when nobody owns the name, the
-    // bus is unavailable or the owner did not answer.
-    static bool handOverToRunningInstance(QDBusConnection bus = QDBusConnection::sessionBus());
+    // bus is unavailable or the owner did not answer. `launchedAtMs` (monotonicNowMs() at the
+    // process's start; none when negative) goes with the request.
+    static bool handOverToRunningInstance(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                          qint64 launchedAtMs = -1);
 
 signals:
-    void toggleRequested();
+    // `clickedAtMs`: when the click that asked was made, on the monotonicNowMs() clock; never
+    // later than the request's arrival.
+    void toggleRequested(qint64 clickedAtMs);
     void actionRequested(const QString& action);
 
 private:

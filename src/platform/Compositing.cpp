@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QVarLengthArray>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -45,6 +47,55 @@ bool x11CompositingManagerRunning(xcb_connection_t* connection, int screen) {
     const ReplyPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, atom->atom), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
+    const ReplyPtr<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()),
+        nullptr));
+    return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+} // namespace
+
+bool x11SkipTaskbarAndPager(xcb_connection_t* connection, quint32 window) {
+    if (!connection || xcb_connection_has_error(connection) || window == XCB_WINDOW_NONE)
+        return false;
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skips[] = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || skips[0] == XCB_ATOM_NONE || skips[1] == XCB_ATOM_NONE)
+        return false;
+    const ReplyPtr<xcb_get_property_reply_t> current(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024),
+        nullptr));
+    QVarLengthArray<xcb_atom_t, 8> atoms;
+    if (current && current->format == 32 && current->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
+        atoms.append(data, int(current->value_len));
+    }
+    for (const xcb_atom_t skip : skips) {
+        if (!atoms.contains(skip))
+            atoms.append(skip);
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        quint32(atoms.size()), atoms.constData());
+    xcb_flush(connection);
+    return true;
+}
+
+bool keepOffTaskbar(QWindow& window) {
+#if QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            return x11SkipTaskbarAndPager(x11->connection(), quint32(window.winId()));
+    }
+#else
+    Q_UNUSED(window);
+#endif
+    return false;
 }
 
 bool desktopComposites() {

@@ -24,8 +24,10 @@ Item {
     // own spending (a KeyStatusStore, shown in the footer).
     property var providerStore: null
     property var keyStatus: null
-    // Asks the host to show the preferences, where the API key is entered.
+    // Asks the host to show the preferences, where the API key is entered (and Ctrl+,).
     signal preferencesRequested()
+    // Asks the host to quit the app (Ctrl+Q, as the item's menu shows it).
+    signal quitRequested()
     // Set by the host: the window is translucent, so the view draws its rounded outline.
     property bool rounded: false
     readonly property real outlineRadius: rounded ? 14 : 0
@@ -137,6 +139,21 @@ Item {
     Shortcut {
         sequence: "Ctrl+F"
         onActivated: root.toggleSearch()
+    }
+
+    // The shortcuts the item's menu shows beside its entries. A panel only draws them there;
+    // they work here, where the keyboard is.
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: root.preferencesRequested()
+    }
+    Shortcut {
+        sequence: "Ctrl+R"
+        onActivated: root.store.refreshNow()
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: root.quitRequested()
     }
 
     RowMemory {

@@ -5,7 +5,7 @@ import QtQuick.Window
 import Pricelark
 import Pricelark.Stores
 
-// The preferences window: a "General" section whose four controls write straight to Prefs,
+// The preferences window: a "General" section whose five controls write straight to Prefs,
 // and follow it when the same preferences change elsewhere, and an "OpenRouter" section for
 // the optional API key. A control's own change of its value replaces the binding, so each
 // handler binds the control to Prefs again after writing. The light theme is the popover's:
@@ -25,6 +25,11 @@ Window {
         { text: "Top model only", value: "name" },
         { text: "Cheapest + price", value: "cheapest" },
         { text: "Icon only", value: "iconOnly" }
+    ]
+    readonly property var panelShowsChoices: [
+        { text: "Label beside the star", value: "label" },
+        { text: "Price in the icon", value: "icon" },
+        { text: "Automatic", value: "automatic" }
     ]
     readonly property var refreshIntervals: [
         { text: "15 minutes", value: 15 },
@@ -213,6 +218,11 @@ Window {
         return "Reading the secret store…"
     }
 
+    function choiceOrAutomatic(value) {
+        const index = indexOf(panelShowsChoices, value)
+        return index >= 0 ? index : panelShowsChoices.length - 1
+    }
+
     function indexOf(options, value) {
         for (let i = 0; i < options.length; ++i) {
             if (options[i].value === value)
@@ -228,6 +238,11 @@ Window {
         anchors.top: parent.top
         anchors.margins: 20
         spacing: 6
+        // Escape closes the window, as it does a dialog. The form holds the focus when nothing
+        // in it does, and an Escape meant for one of its controls' own pop-ups (a picker's
+        // list) is taken by that pop-up and never gets here.
+        focus: true
+        Keys.onEscapePressed: window.close()
 
         SectionTitle { text: "General" }
 
@@ -258,6 +273,22 @@ Window {
                         onActivated: {
                             Prefs.titleStyle = currentValue
                             currentIndex = Qt.binding(() => Math.max(0, window.indexOf(window.titleStyles, Prefs.titleStyle)))
+                        }
+                    }
+                }
+                Divider {}
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "Panel shows" }
+                    Picker {
+                        objectName: "panelShows"
+                        model: window.panelShowsChoices
+                        // An unknown stored value reads as the last choice, Automatic, as the
+                        // store itself reads it.
+                        currentIndex: window.choiceOrAutomatic(Prefs.panelShows)
+                        onActivated: {
+                            Prefs.panelShows = currentValue
+                            currentIndex = Qt.binding(() => window.choiceOrAutomatic(Prefs.panelShows))
                         }
                     }
                 }
@@ -399,6 +430,7 @@ Window {
         }
 
         Text {
+            objectName: "keyNote"
             Layout.fillWidth: true
             Layout.leftMargin: 4
             Layout.rightMargin: 4

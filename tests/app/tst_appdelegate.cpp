@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -32,6 +33,7 @@
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -790,6 +792,40 @@ private slots:
         QVERIFY(popover->isVisible());
         m_item->choose(app::command::open); // "open" never closes
         QVERIFY(popover->isVisible());
+    }
+
+    // "Open Lumenrow", chosen in the panel's menu away from the item, opens the popover where
+    // the last click on the item (either button) opened it, not under the pointer. Before any
+    // click it goes beside the pointer, against the panel if there is one (none offscreen).
+    void openFromTheMenuGoesWhereTheItemIs() {
+        auto delegate = launch(1h);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const auto placedFor = [&](QPoint anchor) {
+            return app::popoverGeometry(anchor, app::PopoverWindow::contentSize, available);
+        };
+        QCursor::setPos(QPoint(100, 400));
+        m_item->choose(app::command::open);
+        app::PopoverWindow* popover = delegate->popover();
+        QVERIFY(popover && popover->isVisible());
+        QCOMPARE(popover->geometry(), placedFor(QCursor::pos()));
+        popover->dismiss();
+
+        m_item->click(QPoint(700, 5));
+        QCOMPARE(popover->geometry(), placedFor(QPoint(700, 5)));
+        m_item->click(QPoint(700, 5));
+        QVERIFY(!popover->isVisible());
+        QCursor::setPos(QPoint(100, 400));
+        m_item->choose(app::command::open);
+        QVERIFY(popover->isVisible());
+        QCOMPARE(popover->geometry(), placedFor(QPoint(700, 5)));
+        popover->dismiss();
+
+        // A right click is a click on the item too.
+        m_item->rightClick(QPoint(500, 5));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QApplication::activePopupWidget()->close();
+        m_item->choose(app::command::open);
+        QCOMPARE(popover->geometry(), placedFor(QPoint(500, 5)));
     }
 
     // The key is followed only once a window that uses it opens (and read then only when one

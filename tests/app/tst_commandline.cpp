@@ -15,6 +15,7 @@ private slots:
         QTest::addColumn<bool>("print");
         QTest::addColumn<OutputFormat>("format");
         QTest::addColumn<bool>("watch");
+        QTest::addColumn<bool>("open");
         const int run = int(ParsedCommandLine::Outcome::Run);
         const int ok = int(ParsedCommandLine::Outcome::ExitOk);
         const int usage = int(ParsedCommandLine::Outcome::ExitUsage);
@@ -22,36 +23,47 @@ private slots:
             return QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         };
         const OutputFormat text = OutputFormat::Text;
-        QTest::newRow("tray") << args("") << run << false << text << false;
-        QTest::newRow("print") << args("--print") << run << true << text << false;
+        QTest::newRow("tray") << args("") << run << false << text << false << false;
+        QTest::newRow("print") << args("--print") << run << true << text << false << false;
         QTest::newRow("print json")
-            << args("--print --json") << run << true << OutputFormat::Json << false;
+            << args("--print --json") << run << true << OutputFormat::Json << false << false;
         QTest::newRow("json format")
-            << args("--print --format json") << run << true << OutputFormat::Json << false;
-        QTest::newRow("json both ways")
-            << args("--print --json --format json") << run << true << OutputFormat::Json << false;
+            << args("--print --format json") << run << true << OutputFormat::Json << false << false;
+        QTest::newRow("json both ways") << args("--print --json --format json") << run << true
+                                        << OutputFormat::Json << false << false;
         QTest::newRow("waybar") << args("--print --format waybar") << run << true
-                                << OutputFormat::Waybar << false;
+                                << OutputFormat::Waybar << false << false;
         QTest::newRow("i3blocks, watching") << args("--print --watch --format i3blocks") << run
-                                            << true << OutputFormat::I3blocks << true;
+                                            << true << OutputFormat::I3blocks << true << false;
         QTest::newRow("polybar, watching") << args("--format=polybar --print --watch") << run
-                                           << true << OutputFormat::Polybar << true;
-        QTest::newRow("text, watching") << args("--print --watch") << run << true << text << true;
-        QTest::newRow("json alone") << args("--json") << usage << false << text << false;
-        QTest::newRow("format alone") << args("--format waybar") << usage << false << text << false;
-        QTest::newRow("watch alone") << args("--watch") << usage << false << text << false;
+                                           << true << OutputFormat::Polybar << true << false;
+        QTest::newRow("text, watching")
+            << args("--print --watch") << run << true << text << true << false;
+        QTest::newRow("json alone") << args("--json") << usage << false << text << false << false;
+        QTest::newRow("format alone")
+            << args("--format waybar") << usage << false << text << false << false;
+        QTest::newRow("watch alone") << args("--watch") << usage << false << text << false << false;
         QTest::newRow("unknown format")
-            << args("--print --format lemonbar") << usage << false << text << false;
+            << args("--print --format lemonbar") << usage << false << text << false << false;
         QTest::newRow("format without a name")
-            << args("--print --format") << usage << false << text << false;
+            << args("--print --format") << usage << false << text << false << false;
         QTest::newRow("json and another format")
-            << args("--print --json --format polybar") << usage << false << text << false;
-        QTest::newRow("unknown option") << args("--frobnicate") << usage << false << text << false;
-        QTest::newRow("stray argument") << args("extra") << usage << false << text << false;
+            << args("--print --json --format polybar") << usage << false << text << false << false;
+        QTest::newRow("unknown option")
+            << args("--frobnicate") << usage << false << text << false << false;
+        QTest::newRow("stray argument")
+            << args("extra") << usage << false << text << false << false;
         QTest::newRow("missing value")
-            << args("--catalogue-url") << usage << false << text << false;
-        QTest::newRow("help") << args("--help") << ok << false << text << false;
-        QTest::newRow("version") << args("--version") << ok << false << text << false;
+            << args("--catalogue-url") << usage << false << text << false << false;
+        QTest::newRow("open") << args("--open") << run << false << text << false << true;
+        QTest::newRow("open with an address") << args("--catalogue-url ./models.json --open") << run
+                                              << false << text << false << true;
+        QTest::newRow("open and print")
+            << args("--open --print") << usage << false << text << false << false;
+        QTest::newRow("open, printing for a bar")
+            << args("--print --format genmon --open") << usage << false << text << false << false;
+        QTest::newRow("help") << args("--help") << ok << false << text << false << false;
+        QTest::newRow("version") << args("--version") << ok << false << text << false << false;
     }
 
     void parse() {
@@ -60,6 +72,7 @@ private slots:
         QFETCH(bool, print);
         QFETCH(OutputFormat, format);
         QFETCH(bool, watch);
+        QFETCH(bool, open);
         args.prepend(QStringLiteral("pricelark"));
         const ParsedCommandLine parsed = app::parseCommandLine(args);
         QCOMPARE(int(parsed.outcome), outcome);
@@ -67,6 +80,7 @@ private slots:
             QCOMPARE(parsed.options.print, print);
             QCOMPARE(parsed.options.format, format);
             QCOMPARE(parsed.options.watch, watch);
+            QCOMPARE(parsed.options.open, open);
         } else {
             QVERIFY(!parsed.message.isEmpty());
             QVERIFY(!parsed.message.contains(QLatin1String("<executable_name>")));
@@ -193,6 +207,7 @@ private slots:
         const ParsedCommandLine parsed =
             app::parseCommandLine({QStringLiteral("pricelark"), QStringLiteral("--help")});
         QVERIFY(parsed.message.contains(QLatin1String("--api-url <url>")));
+        QVERIFY(parsed.message.contains(QLatin1String("--open")));
         QVERIFY(parsed.message.contains(QLatin1String("https://openrouter.ai/api/v1")));
     }
 };

@@ -1,6 +1,7 @@
 #include "WidgetTestMain.h"
 #include "app/PopoverWindow.h"
 #include "app/QmlSetup.h"
+#include "platform/ApplicationService.h"
 #include "support/TestEnv.h"
 #include "ui/Placement.h"
 #include "ui/quick_sheets/SheetStore.h"
@@ -160,6 +161,35 @@ Rectangle { required property var store; width: 420; height: 600 })");
             QVERIFY(available.contains(placed));
     }
 
+    // Opened from the panel's menu with no click on the item known: against the panel, beside
+    // the pointer.
+    void panelAnchor_data() {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("anchor");
+        const QRect screen(0, 0, 1920, 1080);
+        QTest::newRow("top panel")
+            << QPoint(1700, 60) << QRect(0, 28, 1920, 1052) << QPoint(1700, 28);
+        QTest::newRow("bottom panel")
+            << QPoint(1800, 900) << QRect(0, 0, 1920, 1040) << QPoint(1800, 1039);
+        QTest::newRow("left dock")
+            << QPoint(120, 500) << QRect(64, 0, 1856, 1080) << QPoint(64, 500);
+        QTest::newRow("right panel")
+            << QPoint(1700, 300) << QRect(0, 0, 1880, 1080) << QPoint(1879, 300);
+        QTest::newRow("top and a thicker bottom")
+            << QPoint(900, 700) << QRect(0, 24, 1920, 1008) << QPoint(900, 1031);
+        QTest::newRow("pointer on the panel")
+            << QPoint(1700, 10) << QRect(0, 28, 1920, 1052) << QPoint(1700, 28);
+        QTest::newRow("no panel") << QPoint(700, 400) << screen << QPoint(700, 400);
+    }
+
+    void panelAnchor() {
+        QFETCH(QPoint, pointer);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, anchor);
+        QCOMPARE(app::panelAnchor(pointer, QRect(0, 0, 1920, 1080), available), anchor);
+    }
+
     void openingSlide_data() {
         QTest::addColumn<QPoint>("anchor");
         QTest::addColumn<QRect>("popover");
@@ -284,12 +314,71 @@ Rectangle { required property var store; width: 420; height: 600 })");
         QCOMPARE(popover->size(), QSize(420, 600));
         QVERIFY(popover->flags().testFlag(Qt::Tool));
         QVERIFY(popover->flags().testFlag(Qt::FramelessWindowHint));
+        // Users' window rules (sway, Hyprland, KWin) match this title: it stays.
+        QCOMPARE(popover->title(), QStringLiteral("Lumenrow"));
         QQuickItem* view = popover->view();
         popover->toggle(QPoint(100, 5));
         QVERIFY(!popover->isVisible());
         popover->toggle(QPoint(100, 5));
         QVERIFY(popover->isVisible());
         QCOMPARE(popover->view(), view); // the same view tree, kept between openings
+    }
+
+    // The window manager is asked to keep the popover out of task bars and pagers before each
+    // opening, while the window is still unmapped (it forgets the request when the window is
+    // hidden); moving the open popover asks nothing.
+    void keptOffTheTaskbarAtEveryOpening() {
+        QObject store;
+        QList<bool> visibleWhenAsked;
+        PopoverWindow popover(
+            *m_engine, QVariantMap{{QStringLiteral("store"), QVariant::fromValue(&store)}},
+            m_viewUrl, [] { return false; },
+            [&](QWindow& window) {
+                visibleWhenAsked << window.isVisible();
+                return true;
+            });
+        popover.toggle(QPoint(100, 5));
+        QVERIFY(popover.isVisible());
+        QCOMPARE(visibleWhenAsked, QList<bool>{false});
+        popover.showAt(QPoint(200, 5));
+        QCOMPARE(visibleWhenAsked.size(), 1);
+        popover.toggle(QPoint(100, 5));
+        QVERIFY(!popover.isVisible());
+        popover.toggle(QPoint(100, 5));
+        QCOMPARE(visibleWhenAsked, (QList<bool>{false, false}));
+        // Offscreen there is no task bar to ask: the platform's own hint does nothing there.
+        QVERIFY(!platform::keepOffTaskbar(popover));
+    }
+
+    // A request judged by the time of its click (a bar's click that started `pricelark --open`,
+    // however long that took to arrive): a click made before the focus loss, or just after it,
+    // is the one that took the focus and closed the popover; one made later opens it again.
+    void clickThatClosedItDoesNotReopen_data() {
+        QTest::addColumn<qint64>("clickedBeforeTheHide"); // ms; negative: after it
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("two seconds before") << qint64(2000) << false;
+        QTest::newRow("at once") << qint64(0) << false;
+        QTest::newRow("just after") << qint64(-100) << false;
+        QTest::newRow("a second after") << qint64(-1000) << true;
+    }
+
+    void clickThatClosedItDoesNotReopen() {
+        QFETCH(qint64, clickedBeforeTheHide);
+        QFETCH(bool, opens);
+        QObject store;
+        auto popover = makePopover(&store, m_viewUrl);
+        popover->toggle(QPoint(100, 5));
+        QTRY_VERIFY(popover->isActive());
+        QWindow other;
+        const qint64 beforeTheHide = platform::ApplicationService::monotonicNowMs();
+        focusElsewhere(other);
+        QTRY_VERIFY(!popover->isVisible());
+        const qint64 afterTheHide = platform::ApplicationService::monotonicNowMs();
+        // Bounds of the hide's time, whichever the row needs.
+        const qint64 clickedAt = clickedBeforeTheHide >= 0 ? beforeTheHide - clickedBeforeTheHide
+                                                           : afterTheHide - clickedBeforeTheHide;
+        popover->toggle(QPoint(100, 5), clickedAt);
+        QCOMPARE(popover->isVisible(), opens);
     }
 
     void hidesWhenFocusMovesAwayUnlessASheetIsOpen() {

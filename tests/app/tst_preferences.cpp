@@ -29,6 +29,36 @@ class TestPreferences : public QObject {
         return item;
     }
 
+    // The shown option of an open picker's list that reads `text`, found among the window's
+    // items as a person finds it on screen; null when none is shown.
+    static QQuickItem* shownOption(QQuickItem* under, const QString& text) {
+        for (QQuickItem* child : under->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->property("modelData").toMap().value(QStringLiteral("text")) == text)
+                return child;
+            if (QQuickItem* found = shownOption(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // Opens `picker`'s list with a click and clicks the option reading `text`.
+    void choose(QQuickItem* picker, const QString& text) {
+        click(picker);
+        QTRY_VERIFY(picker->property("popup").value<QObject*>()->property("opened").toBool());
+        QQuickItem* option = nullptr;
+        QTRY_VERIFY((option = shownOption(m_window->contentItem(), text)));
+        click(option);
+        QTRY_VERIFY(!picker->property("popup").value<QObject*>()->property("visible").toBool());
+    }
+
+    // How far the window's last text, the note under the key, ends above its bottom edge.
+    qreal marginBelowTheForm() {
+        QQuickItem* note = control("keyNote");
+        return m_window->height() - note->mapToScene(QPointF(0, note->height())).y();
+    }
+
     // What the defaults store holds for `key`.
     static QVariant stored(const QString& key) { return platform::appSettings().value(key); }
 
@@ -97,6 +127,79 @@ private slots:
                  QStringLiteral("30 minutes"));
         QCOMPARE(control("lightTheme")->property("checked").toBool(), false);
         QCOMPARE(control("launchAtLogin")->property("checked").toBool(), false);
+    }
+
+    // "Panel shows": each choice, picked with clicks, stores its value; an unknown stored value
+    // shows as Automatic, the default.
+    void panelShowsWritesItsKey_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("label") << QStringLiteral("Label beside the star")
+                               << QStringLiteral("label");
+        QTest::newRow("icon") << QStringLiteral("Price in the icon") << QStringLiteral("icon");
+        QTest::newRow("automatic") << QStringLiteral("Automatic") << QStringLiteral("automatic");
+    }
+
+    void panelShowsWritesItsKey() {
+        QFETCH(QString, choice);
+        QFETCH(QString, stored);
+        QQuickItem* picker = control("panelShows");
+        // From another value, so that each row changes something.
+        Prefs::shared().setPanelShows(stored == Prefs::panelShowsIcon ? Prefs::panelShowsLabel
+                                                                      : Prefs::panelShowsIcon);
+        choose(picker, choice);
+        QCOMPARE(picker->property("currentText").toString(), choice);
+        QCOMPARE(Prefs::shared().panelShows(), stored);
+        QCOMPARE(this->stored(Prefs::panelShowsKey).toString(), stored);
+        QVERIFY(m_window->isVisible());
+    }
+
+    void panelShowsFollowsTheStore() {
+        QQuickItem* picker = control("panelShows");
+        Prefs::shared().setPanelShows(Prefs::panelShowsIcon);
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Price in the icon"));
+        platform::appSettings().setValue(Prefs::panelShowsKey, QStringLiteral("hologram"));
+        Prefs::shared().setPanelShows(Prefs::panelShowsAutomatic);
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Automatic"));
+    }
+
+    // Escape closes the window, as it does a dialog, wherever the keyboard is in it; with a
+    // picker's list open it closes that list only.
+    void escapeClosesTheWindow_data() {
+        QTest::addColumn<QByteArray>("focus");
+        QTest::addColumn<bool>("openList");
+        QTest::newRow("nothing chosen") << QByteArray() << false;
+        QTest::newRow("a picker") << QByteArray("titleStyle") << false;
+        QTest::newRow("a switch") << QByteArray("lightTheme") << false;
+        QTest::newRow("a picker's list") << QByteArray("refreshInterval") << true;
+    }
+
+    void escapeClosesTheWindow() {
+        QFETCH(QByteArray, focus);
+        QFETCH(bool, openList);
+        m_window->close();
+        QTRY_VERIFY(!m_window->isVisible());
+        QCOMPARE(m_preferences->present(), m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        if (!focus.isEmpty()) {
+            QQuickItem* item = control(focus.constData());
+            if (openList)
+                click(item);
+            else
+                item->forceActiveFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(item->hasActiveFocus());
+        }
+        if (openList) {
+            QObject* popup = control(focus.constData())->property("popup").value<QObject*>();
+            QTRY_VERIFY(popup->property("opened").toBool());
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_VERIFY(!popup->property("visible").toBool());
+            QVERIFY(m_window->isVisible());
+        }
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!m_window->isVisible());
+        QCOMPARE(m_preferences->present(), m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
     void titleStyleWritesItsKey() {
@@ -236,8 +339,22 @@ private slots:
         QCOMPARE(keyInTheSecretStore(), QString());
     }
 
-    // With no secret store on the bus, saving says so and keeps nothing anywhere.
+    // With no secret store on the bus, saving says so and keeps nothing anywhere. The message
+    // wraps over several lines, and the window grows with it: the margin below the form stays.
     void withoutASecretStoreNothingIsSaved() {
+        const qreal margin = marginBelowTheForm();
+        const int heightBefore = m_window->height();
+        // A window manager holds a window to its size limits: each change of the height must
+        // find them already letting it through, or the window would stay at its old height.
+        QList<QString> outsideTheLimits;
+        const auto connection = connect(m_window, &QWindow::heightChanged, this, [&](int height) {
+            if (height < m_window->minimumHeight() || height > m_window->maximumHeight())
+                outsideTheLimits << QStringLiteral("%1 outside %2..%3")
+                                        .arg(height)
+                                        .arg(m_window->minimumHeight())
+                                        .arg(m_window->maximumHeight());
+        });
+        QVERIFY2(margin >= 8, qPrintable(QString::number(margin)));
         const QString key = QStringLiteral("sk-or-v1-0123456789abcdef0123456789abcdef");
         m_keyring.stop();
         enterKey(key);
@@ -245,6 +362,14 @@ private slots:
         const QString text = control("apiKeyState")->property("text").toString();
         QVERIFY2(text.startsWith(QStringLiteral("No secret store answers")), qPrintable(text));
         QVERIFY2(text.endsWith(QStringLiteral("Nothing was saved.")), qPrintable(text));
+        QQuickItem* state = control("apiKeyState");
+        QVERIFY(state->property("lineCount").toInt() > 1);
+        QTRY_VERIFY(m_window->height() > heightBefore);
+        QTRY_COMPARE(marginBelowTheForm(), margin);
+        disconnect(connection);
+        QCOMPARE(outsideTheLimits, QList<QString>());
+        QCOMPARE(m_window->minimumHeight(), m_window->height());
+        QCOMPARE(m_window->maximumHeight(), m_window->height());
         platform::appSettings().sync();
         QVERIFY(!testenv::readFile(platform::appSettings().fileName()).contains(key.toUtf8()));
     }

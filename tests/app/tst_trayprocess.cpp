@@ -83,10 +83,10 @@ class TestTrayProcess : public QObject {
                 QStringLiteral("--site-root"),     m_server.url("/site/").toString()};
     }
 
-    void start(QProcess& process) {
+    void start(QProcess& process, const QStringList& extra = {}) {
         process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(PRICELARK_BINARY), arguments());
+        process.start(QStringLiteral(PRICELARK_BINARY), arguments() + extra);
     }
 
     QDBusMessage activateAction(const QString& action) {
@@ -246,12 +246,20 @@ private slots:
         QCOMPARE(unknown.type(), QDBusMessage::ErrorMessage);
     }
 
-    // A second launch hands over to the running instance, which toggles its popover.
+    // A second launch hands over to the running instance, which toggles its popover; with
+    // --open (a bar's click) too, as a click on the item does.
+    void secondLaunchTogglesTheFirst_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::newRow("plain") << QStringList();
+        QTest::newRow("open") << QStringList{QStringLiteral("--open")};
+    }
+
     void secondLaunchTogglesTheFirst() {
+        QFETCH(QStringList, extra);
         QCOMPARE(shell(QStringLiteral("PopoverVisible")).toBool(), false);
         for (const bool visible : {true, false}) {
             QProcess second;
-            start(second);
+            start(second, extra);
             QVERIFY(second.waitForFinished(20000));
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);
@@ -268,6 +276,19 @@ private slots:
         QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app.exitCode(), 0);
         QTRY_VERIFY(m_watcher.registeredItems().isEmpty()); // its item went with it
+    }
+
+    // Started by a bar's click (--open), the app opens its popover once it runs; started
+    // plainly (at login, as in initTestCase) it opens nothing.
+    void openAtStartOpensThePopover() {
+        QVERIFY(m_watcher.registeredItems().isEmpty());
+        start(m_app, {QStringLiteral("--open")});
+        QVERIFY2(m_app.waitForStarted(10000), qPrintable(m_app.errorString()));
+        QVERIFY2(m_watcher.waitForItems(1, 20000), "the app's status item never registered");
+        QTRY_COMPARE(shell(QStringLiteral("PopoverVisible")).toBool(), true);
+        QCOMPARE(activateAction(QStringLiteral("quit")).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(m_app.waitForFinished(20000));
+        QCOMPARE(m_app.exitCode(), 0);
     }
 
     void cleanupTestCase() {

@@ -30,10 +30,11 @@ class TestApplicationService : public QObject {
 
     // handOverToRunningInstance() blocks, as it may in a second process; here the instance it
     // talks to is served by this thread, so it runs on another one.
-    bool handOverFromAnotherThread() {
+    bool handOverFromAnotherThread(qint64 launchedAtMs = -1) {
         bool handedOver = false;
-        QThread* thread = QThread::create(
-            [&] { handedOver = ApplicationService::handOverToRunningInstance(m_other); });
+        QThread* thread = QThread::create([&] {
+            handedOver = ApplicationService::handOverToRunningInstance(m_other, launchedAtMs);
+        });
         thread->start();
         if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 10000))
             qWarning("the hand-over did not finish in time");
@@ -152,7 +153,20 @@ private slots:
         QCOMPARE(platform::activationToken(data), token);
     }
 
+    // A second launch hands over, with the time it started: the running instance judges the
+    // request by the click that started it, not by when it arrived. A time later than the
+    // arrival is taken as the arrival; without one the arrival stands.
+    void secondLaunchHandsOver_data() {
+        QTest::addColumn<qint64>("launchedAgo"); // ms before the hand-over; none when absent
+        QTest::addColumn<bool>("given");
+        QTest::newRow("started 3 s earlier") << qint64(3000) << true;
+        QTest::newRow("a time still to come") << qint64(-60000) << true;
+        QTest::newRow("no time given") << qint64(0) << false;
+    }
+
     void secondLaunchHandsOver() {
+        QFETCH(qint64, launchedAgo);
+        QFETCH(bool, given);
         ApplicationService running;
         QCOMPARE(running.registerService(), Registration::Registered);
         QSignalSpy toggles(&running, &ApplicationService::toggleRequested);
@@ -160,8 +174,17 @@ private slots:
         ApplicationService second(m_other);
         QCOMPARE(second.registerService(), Registration::NameTaken);
         QVERIFY(!second.isRegistered());
-        QVERIFY(handOverFromAnotherThread());
+        const qint64 before = ApplicationService::monotonicNowMs();
+        QVERIFY(handOverFromAnotherThread(given ? before - launchedAgo : -1));
+        const qint64 after = ApplicationService::monotonicNowMs();
         QTRY_COMPARE(toggles.size(), 1);
+        const qint64 clickedAt = toggles.at(0).at(0).toLongLong();
+        if (given && launchedAgo > 0) {
+            QCOMPARE(clickedAt, before - launchedAgo);
+        } else {
+            QVERIFY(clickedAt >= before);
+            QVERIFY(clickedAt <= after);
+        }
         // The name stays with the first instance.
         QCOMPARE(m_other.interface()->serviceOwner(ApplicationService::serviceName()).value(),
                  QDBusConnection::sessionBus().baseService());

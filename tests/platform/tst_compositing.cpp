@@ -89,6 +89,27 @@ bool claimCompositingSelection(xcb_connection_t* connection, int screenNumber) {
     return xcb_flush(connection) > 0;
 }
 
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name), nullptr));
+    return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The atoms in `window`'s _NET_WM_STATE, in order.
+QList<xcb_atom_t> netWmState(xcb_connection_t* connection, xcb_window_t window) {
+    const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, atomNamed(connection, "_NET_WM_STATE"),
+                         XCB_ATOM_ATOM, 0, 1024),
+        nullptr));
+    QList<xcb_atom_t> atoms;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        atoms = QList<xcb_atom_t>(data, data + reply->value_len);
+    }
+    return atoms;
+}
+
 } // namespace
 
 class TestCompositing : public QObject {
@@ -124,6 +145,32 @@ private slots:
 
         compositor.reset(); // the compositor quits; the server drops its selection
         QTRY_VERIFY(!platform::x11CompositingManagerRunning(app.get(), screen));
+    }
+
+    // The popover's request to stay out of task bars and pagers: both states join those the
+    // unmapped window already has (Qt's "above"), once however often it is asked.
+    void x11SkipTaskbarAndPagerKeepsOtherStates() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("Xvfb is missing (scripts/install-deps.sh installs it)");
+        PrivateXServer server;
+        const QByteArray display = server.start();
+        QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+        const Connection x(xcb_connect(display.constData(), nullptr));
+        QVERIFY(!xcb_connection_has_error(x.get()));
+        const xcb_window_t window = xcb_generate_id(x.get());
+        xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window,
+                          xcb_setup_roots_iterator(xcb_get_setup(x.get())).data->root, 0, 0, 10, 10,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t above = atomNamed(x.get(), "_NET_WM_STATE_ABOVE");
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, window,
+                            atomNamed(x.get(), "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
+        const QList<xcb_atom_t> expected{above, atomNamed(x.get(), "_NET_WM_STATE_SKIP_TASKBAR"),
+                                         atomNamed(x.get(), "_NET_WM_STATE_SKIP_PAGER")};
+        QVERIFY(platform::x11SkipTaskbarAndPager(x.get(), window));
+        QCOMPARE(netWmState(x.get(), window), expected);
+        QVERIFY(platform::x11SkipTaskbarAndPager(x.get(), window));
+        QCOMPARE(netWmState(x.get(), window), expected);
+        QVERIFY(!platform::x11SkipTaskbarAndPager(nullptr, window));
     }
 
     void screenOfADisplay_data() {

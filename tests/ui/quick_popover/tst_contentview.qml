@@ -181,6 +181,41 @@ TestCase {
         tryVerify(() => field.activeFocus, 1000)
     }
 
+    // The shortcuts the item's menu shows work in the popover: Ctrl+, asks for the
+    // preferences, Ctrl+R refreshes, Ctrl+Q asks to quit, also while the search field has the
+    // keyboard.
+    SignalSpy { id: preferencesSpy; signalName: "preferencesRequested" }
+    SignalSpy { id: quitSpy; signalName: "quitRequested" }
+
+    function test_menuShortcuts_data() {
+        return [
+            { tag: "list", search: false },
+            { tag: "search field", search: true },
+        ]
+    }
+    function test_menuShortcuts(data) {
+        const store = createTemporaryObject(fakeStore, testCase)
+        const view = makeView(store)
+        preferencesSpy.target = view
+        quitSpy.target = view
+        preferencesSpy.clear()
+        quitSpy.clear()
+        if (data.search) {
+            keySequence("Ctrl+F")
+            tryVerify(() => findChild(view, "searchField").activeFocus, 1000)
+        }
+        keySequence("Ctrl+,")
+        compare(preferencesSpy.count, 1)
+        compare(store.refreshes, 0)
+        keySequence("Ctrl+R")
+        compare(store.refreshes, 1)
+        compare(quitSpy.count, 0)
+        keySequence("Ctrl+Q")
+        compare(quitSpy.count, 1)
+        compare(preferencesSpy.count, 1)
+        compare(store.refreshes, 1)
+    }
+
     function toggleSearchBy(view, way) {
         if (way === "shortcut")
             keySequence("Ctrl+F")
