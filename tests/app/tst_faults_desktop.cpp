@@ -173,10 +173,15 @@ private slots:
 
         FaultLog log;
         watcher.stop();
-        QTRY_COMPARE(appLines(log).size(), 1);
-        QCOMPARE(appLines(log).at(0),
-                 QStringLiteral("pricelark.tray: The status notifier watcher has gone; the icon "
-                                "comes back when the panel starts a new one"));
+        // The tray icon would stand in; this desktop has no tray either, and says so once.
+        QTRY_COMPARE(appLines(log).size(), 2);
+        QCOMPARE(appLines(log),
+                 (QStringList{QStringLiteral("pricelark.tray: The status notifier watcher has "
+                                             "gone; the item registers again when the panel "
+                                             "starts a new one"),
+                              QStringLiteral("pricelark.tray: Neither a status notifier watcher "
+                                             "nor a system tray is running; the icon appears "
+                                             "once a watcher starts")}));
         QVERIFY(refreshWith(m_server, *delegate, catalogue(QStringLiteral("0.000005"))));
         QCOMPARE(delegate->statusItem()->label(), QStringLiteral("✦ GPT-5 $6"));
         const QByteArray history = testenv::readFile(historyPath());
@@ -193,7 +198,7 @@ private slots:
         QCOMPARE(testenv::readFile(historyPath()), history);
         platform::appSettings().sync();
         QCOMPARE(testenv::readFile(platform::appSettings().fileName()), settings);
-        QCOMPARE(appLines(log).size(), 1);
+        QCOMPARE(appLines(log).size(), 2);
     }
 };
 
