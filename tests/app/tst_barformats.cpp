@@ -5,6 +5,7 @@
 #include "app/BarFormats.h"
 #include "app/BarStateBus.h"
 #include "app/StatusLabel.h"
+#include "support/BarStates.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>
@@ -15,31 +16,10 @@ using app::OutputFormat;
 
 namespace {
 
-const QDateTime fetchedAt(QDate(2026, 8, 19), QTime(14, 5), Qt::UTC);
-
-BarState live() {
-    return {QStringLiteral("✦ GPT-5 $3"),
-            QStringLiteral("$3"),
-            Freshness::Live,
-            fetchedAt,
-            {},
-            {{QStringLiteral("GPT-5"), QStringLiteral("$3"), QStringLiteral("$1.25 / $10.00")},
-             {QStringLiteral("Claude Opus 4.1"), QStringLiteral("$30"),
-              QStringLiteral("$15.00 / $75.00")}}};
-}
-
-BarState stale() {
-    BarState state = live();
-    state.freshness = Freshness::Stale;
-    state.error = QStringLiteral("HTTP 503: busy");
-    return state;
-}
-
-// What the tray holds before its first fetch succeeds.
-BarState offline() {
-    return {QStringLiteral("✦ Lumenrow"), {}, Freshness::Offline, {},
-            QStringLiteral("refused"),    {}};
-}
+using barstates::fetchedAt;
+using barstates::live;
+using barstates::offline;
+using barstates::stale;
 
 // Markup, quotes, polybar tags (an action tag runs a command when clicked) and line breaks, in
 // every string that reaches a bar.

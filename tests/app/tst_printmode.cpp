@@ -16,6 +16,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// GPT-5 alone, at a blended $6.25.
+QByteArray gpt5At625() {
+    return CatalogueBuilder()
+        .add(QStringLiteral("openai/gpt-5"), QStringLiteral("OpenAI: GPT-5"), 1.7e9,
+             QStringLiteral("0.000005"), QStringLiteral("0.00001"))
+        .json();
+}
+
 struct Run {
     int exitCode = -1;
     QByteArray out;
@@ -340,11 +348,7 @@ private slots:
         QFETCH(QString, storedFrom);
         QFETCH(QString, label);
         QFETCH(int, requests);
-        const QByteArray served =
-            CatalogueBuilder()
-                .add(QStringLiteral("openai/gpt-5"), QStringLiteral("OpenAI: GPT-5"), 1.7e9,
-                     QStringLiteral("0.000005"), QStringLiteral("0.00001"))
-                .json();
+        const QByteArray served = gpt5At625();
         m_server.setResponse("/api/v1/models", 200, served);
         m_server.setResponse("/config.json", 404, "{}");
         const QString file = m_home.filePath(QStringLiteral("models.json"));
@@ -471,11 +475,7 @@ private slots:
         QFETCH(QString, held);
         QFETCH(bool, localFile);
         QFETCH(bool, kept);
-        const QByteArray served =
-            CatalogueBuilder()
-                .add(QStringLiteral("openai/gpt-5"), QStringLiteral("OpenAI: GPT-5"), 1.7e9,
-                     QStringLiteral("0.000005"), QStringLiteral("0.00001"))
-                .json();
+        const QByteArray served = gpt5At625();
         m_server.setResponse("/api/v1/models", 200, served);
         const QString file = m_home.filePath(QStringLiteral("models.json"));
         testenv::writeFile(file, served);
