@@ -179,12 +179,6 @@ StatusNotifierItem::~StatusNotifierItem() {
         m_bus.unregisterObject(QString::fromLatin1(itemPath));
 }
 
-bool StatusNotifierItem::watcherAvailable(const QDBusConnection& bus) {
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    return bus.interface()->isServiceRegistered(watcherName).value();
-}
-
 void StatusNotifierItem::setLabel(const QString& text) {
     if (text == m_label)
         return;

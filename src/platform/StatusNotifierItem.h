@@ -52,8 +52,6 @@ public:
     bool isExported() const { return m_exported; }
     // True while the current watcher has accepted the item.
     bool isRegistered() const { return m_registered; }
-    // Whether org.kde.StatusNotifierWatcher has an owner on `bus` right now.
-    static bool watcherAvailable(const QDBusConnection& bus = QDBusConnection::sessionBus());
 
     DBusMenuExporter* menuExporter() const { return m_menu; }
     QDBusConnection bus() const { return m_bus; }

@@ -471,7 +471,6 @@ private slots:
         QVERIFY(!item.isExported());
         item.setLabel(label);
         QCOMPARE(item.label(), label);
-        QVERIFY(!StatusNotifierItem::watcherAvailable(item.bus()));
     }
 };
 
