@@ -31,14 +31,6 @@ const QString fetchedAtKey = QStringLiteral("FetchedAt");
 const QString lastErrorKey = QStringLiteral("LastError");
 const QString topModelsKey = QStringLiteral("TopModels");
 
-std::optional<Freshness> freshnessNamed(const QString& name) {
-    for (const Freshness f : {Freshness::Live, Freshness::Stale, Freshness::Offline}) {
-        if (freshnessName(f) == name)
-            return f;
-    }
-    return std::nullopt;
-}
-
 // A list of rows arrives still marshalled from the bus, or as it is from this process.
 std::optional<QList<BarRow>> rowsOf(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<QList<BarRow>>())

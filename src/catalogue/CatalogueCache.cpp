@@ -40,7 +40,7 @@ QUrl withoutPassword(const QUrl& address) {
 CatalogueCache::CatalogueCache(QString path)
     : m_path(std::move(path)) {}
 
-std::optional<CachedCatalogue> CatalogueCache::load() const {
+std::optional<CatalogueCache::About> CatalogueCache::about() const {
     const auto timeText = readAll(timePath(), maxTimeFileBytes);
     if (!timeText)
         return std::nullopt;
@@ -48,23 +48,41 @@ std::optional<CachedCatalogue> CatalogueCache::load() const {
     // One line: the time alone, as written before the address was kept.
     if (lines.size() != 1 && lines.size() != 3)
         return std::nullopt;
-    const QDateTime fetchedAt =
+    About about;
+    about.fetchedAt =
         QDateTime::fromString(QString::fromLatin1(lines.at(0).trimmed()), Qt::ISODateWithMs);
-    if (!fetchedAt.isValid())
+    if (!about.fetchedAt.isValid())
         return std::nullopt;
-    QUrl address;
-    std::optional<qint64> size;
     if (lines.size() == 3) {
-        address = QUrl::fromEncoded(lines.at(1).trimmed(), QUrl::StrictMode);
+        about.address = QUrl::fromEncoded(lines.at(1).trimmed(), QUrl::StrictMode);
         bool isNumber = false;
-        size = lines.at(2).trimmed().toLongLong(&isNumber);
-        if (!isNumber || !address.isValid() || address.isEmpty())
+        about.size = lines.at(2).trimmed().toLongLong(&isNumber);
+        if (!isNumber || !about.address.isValid() || about.address.isEmpty())
             return std::nullopt;
     }
-    auto body = readAll(m_path, maxBodyBytes);
-    if (!body || (size && body->size() != *size))
+    return about;
+}
+
+std::optional<CachedCatalogue> CatalogueCache::load() const {
+    const std::optional<About> about = this->about();
+    if (!about)
         return std::nullopt;
-    return CachedCatalogue{std::move(*body), fetchedAt.toUTC(), address};
+    auto body = readAll(m_path, maxBodyBytes);
+    if (!body || (about->size && body->size() != *about->size))
+        return std::nullopt;
+    return CachedCatalogue{std::move(*body), about->fetchedAt.toUTC(), about->address};
+}
+
+std::optional<QUrl> CatalogueCache::heldAddress() const {
+    const std::optional<About> about = this->about();
+    if (!about)
+        return std::nullopt;
+    // What load() would make of the body, from its size alone.
+    const QFileInfo body(m_path);
+    if (!body.isFile() || body.size() > maxBodyBytes ||
+        (about->size && body.size() != *about->size))
+        return std::nullopt;
+    return about->address;
 }
 
 bool CatalogueCache::sameSource(const QUrl& stored, const QUrl& address) {

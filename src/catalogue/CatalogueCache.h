@@ -41,6 +41,9 @@ public:
     // The same, but only a catalogue fetched from `address`. A cache written before addresses
     // were kept counts as the built-in catalogue address's, where nearly every cache came from.
     std::optional<CachedCatalogue> loadFor(const QUrl& address) const;
+    // The address of the catalogue load() would read, without reading its body: empty for a
+    // cache from before addresses were kept, nothing where load() would find none.
+    std::optional<QUrl> heldAddress() const;
     // Whether a cache stored from `stored` stands for `address` (see loadFor).
     static bool sameSource(const QUrl& stored, const QUrl& address);
 
@@ -51,5 +54,13 @@ public:
     bool store(const QByteArray& body, const QDateTime& fetchedAt, const QUrl& address) const;
 
 private:
+    // What the small file beside the body says.
+    struct About {
+        QDateTime fetchedAt;
+        QUrl address;               // empty where the file holds the time alone
+        std::optional<qint64> size; // the body's, where the file holds it
+    };
+    std::optional<About> about() const;
+
     QString m_path;
 };

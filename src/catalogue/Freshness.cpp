@@ -18,6 +18,14 @@ QDateTime staleAfter(const QDateTime& fetchedAt, std::chrono::seconds refreshInt
     return fetchedAt.addSecs(2 * refreshInterval.count());
 }
 
+std::optional<Freshness> freshnessNamed(const QString& name) {
+    for (const Freshness f : {Freshness::Live, Freshness::Stale, Freshness::Offline}) {
+        if (freshnessName(f) == name)
+            return f;
+    }
+    return std::nullopt;
+}
+
 Freshness freshnessOf(const QDateTime& fetchedAt, bool lastAttemptFailed, const QDateTime& now,
                       std::chrono::seconds refreshInterval) {
     if (!fetchedAt.isValid())

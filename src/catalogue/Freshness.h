@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // How far the data on show can be trusted.
 enum class Freshness {
@@ -16,6 +17,8 @@ Q_DECLARE_METATYPE(Freshness)
 
 // "live", "stale", "offline": the words scripts and status bars read.
 QString freshnessName(Freshness freshness);
+// The state a word of freshnessName() names; none for any other text.
+std::optional<Freshness> freshnessNamed(const QString& name);
 
 // The state of data fetched at `fetchedAt` (invalid when there is none) as of `now`, given
 // whether the most recent attempt to fetch failed. A fetch time later than `now` means the

@@ -171,8 +171,8 @@ void ModelStore::storeInCache(const QByteArray& body) {
             return;
         // Another address's catalogue is someone else's to replace. A cache that cannot be
         // read is nobody's.
-        const std::optional<CachedCatalogue> held = m_cache->load();
-        if (held && !CatalogueCache::sameSource(held->address, m_url))
+        const std::optional<QUrl> held = m_cache->heldAddress();
+        if (held && !CatalogueCache::sameSource(*held, m_url))
             return;
     }
     if (m_cache->store(body, m_lastFetch, m_url))

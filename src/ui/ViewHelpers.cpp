@@ -62,12 +62,8 @@ QString ViewHelpers::subtitle(int modelCount, bool loading, const QDateTime& las
 }
 
 QVariantMap ViewHelpers::freshnessBadge(const QString& freshness, const QString& lastError) const {
-    Freshness parsed = Freshness::Offline;
-    for (const Freshness f : {Freshness::Live, Freshness::Stale}) {
-        if (freshnessName(f) == freshness)
-            parsed = f;
-    }
-    const ui::FreshnessBadge badge = ui::freshnessBadge(parsed, lastError);
+    const ui::FreshnessBadge badge =
+        ui::freshnessBadge(freshnessNamed(freshness).value_or(Freshness::Offline), lastError);
     return {{QStringLiteral("text"), badge.text},
             {QStringLiteral("tone"), badge.tone},
             {QStringLiteral("reason"), badge.reason}};
