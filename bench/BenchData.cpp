@@ -1,7 +1,7 @@
 #include "BenchData.h"
 
-#include "catalogue/CatalogueMerge.h"
-#include "catalogue/CatalogueWire.h"
+#include "catalogue/models/CatalogueMerge.h"
+#include "catalogue/wire/CatalogueWire.h"
 #include "config/RemoteConfig.h"
 #include "support/FaultCatalogue.h"
 

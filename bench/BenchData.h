@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/AIModel.h"
+#include "catalogue/models/AIModel.h"
 
 #include <QByteArray>
 #include <QDateTime>

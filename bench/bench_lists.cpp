@@ -3,8 +3,8 @@
 // 20,000 models (a configuration that named every entry of a very large catalogue).
 #include "BenchData.h"
 
-#include "app/StatusLabel.h"
-#include "ui/FilterSort.h"
+#include "text/FilterSort.h"
+#include "text/StatusLabel.h"
 
 #include <benchmark/benchmark.h>
 

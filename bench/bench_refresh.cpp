@@ -4,11 +4,11 @@
 // decoder on QJsonDocument alone for comparison.
 #include "BenchData.h"
 
-#include "app/StatusLabel.h"
-#include "catalogue/CatalogueMerge.h"
-#include "catalogue/CatalogueWire.h"
-#include "catalogue/CatalogueWireFast.h"
+#include "catalogue/models/CatalogueMerge.h"
+#include "catalogue/wire/CatalogueWire.h"
+#include "catalogue/wire/CatalogueWireFast.h"
 #include "config/RemoteConfig.h"
+#include "text/StatusLabel.h"
 
 #include <benchmark/benchmark.h>
 

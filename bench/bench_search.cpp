@@ -5,10 +5,10 @@
 // deleted again the same way.
 #include "BenchData.h"
 
-#include "catalogue/CatalogueMerge.h"
-#include "catalogue/CatalogueWire.h"
+#include "catalogue/models/CatalogueMerge.h"
+#include "catalogue/wire/CatalogueWire.h"
 #include "config/RemoteConfig.h"
-#include "ui/ModelListModel.h"
+#include "ui/list/ModelListModel.h"
 
 #include <benchmark/benchmark.h>
 

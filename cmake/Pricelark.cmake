@@ -14,11 +14,11 @@ if(PRICELARK_SANITIZE)
 endif()
 
 # pricelark_library(<folder> DEPS <targets...>)
-# One static library per source folder, named pricelark_<folder>. Sources are globbed so that
-# adding a file needs no edit here.
+# One static library per source folder, named pricelark_<folder>, with the feature folders
+# below it. Sources are globbed so that adding a file needs no edit here.
 function(pricelark_library folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     set(target pricelark_${folder})
     add_library(${target} STATIC ${sources})

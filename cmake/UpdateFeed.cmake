@@ -16,4 +16,4 @@ endif()
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/UpdateFeed.cpp.in"
                "${PROJECT_BINARY_DIR}/generated/UpdateFeed.cpp" @ONLY)
-target_sources(pricelark_app PRIVATE "${PROJECT_BINARY_DIR}/generated/UpdateFeed.cpp")
+target_sources(pricelark_tray PRIVATE "${PROJECT_BINARY_DIR}/generated/UpdateFeed.cpp")

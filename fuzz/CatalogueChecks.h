@@ -5,9 +5,9 @@
 
 #include "FuzzSupport.h"
 
-#include "catalogue/AIModel.h"
-#include "catalogue/CatalogueWire.h"
-#include "catalogue/Pricing.h"
+#include "catalogue/models/AIModel.h"
+#include "catalogue/models/Pricing.h"
+#include "catalogue/wire/CatalogueWire.h"
 
 #include <QJsonDocument>
 

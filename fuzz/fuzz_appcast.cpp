@@ -6,8 +6,8 @@
 
 #include "FuzzSupport.h"
 
-#include "app/UpdateChecker.h"
-#include "platform/Http.h"
+#include "app/tray/UpdateChecker.h"
+#include "platform/core/Http.h"
 
 #include <QList>
 

@@ -7,9 +7,9 @@
 #include "CatalogueChecks.h"
 #include "FuzzSupport.h"
 
-#include "catalogue/AIModel.h"
-#include "catalogue/CatalogueMerge.h"
-#include "catalogue/CatalogueWire.h"
+#include "catalogue/models/AIModel.h"
+#include "catalogue/models/CatalogueMerge.h"
+#include "catalogue/wire/CatalogueWire.h"
 #include "config/RemoteConfig.h"
 
 #include <QSet>

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "catalogue/KeyInfo.h"
+#include "catalogue/keyed/KeyInfo.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

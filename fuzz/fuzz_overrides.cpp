@@ -9,7 +9,7 @@
 #include "CatalogueChecks.h"
 #include "FuzzSupport.h"
 
-#include "catalogue/Pricing.h"
+#include "catalogue/models/Pricing.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 
 #include "FuzzSupport.h"
 
-#include "catalogue/CatalogueWire.h"
-#include "catalogue/ProviderOffers.h"
+#include "catalogue/keyed/ProviderOffers.h"
+#include "catalogue/wire/CatalogueWire.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

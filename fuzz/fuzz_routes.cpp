@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 
-#include "catalogue/ApiRoutes.h"
+#include "catalogue/keyed/ApiRoutes.h"
 
 #include <QStringList>
 

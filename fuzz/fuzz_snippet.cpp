@@ -13,7 +13,7 @@
 
 #include "FuzzSupport.h"
 
-#include "ui/CodeSnippet.h"
+#include "ui/details/CodeSnippet.h"
 
 #include <QDir>
 #include <QFile>

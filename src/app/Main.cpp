@@ -1,13 +1,13 @@
 #include "app/Main.h"
 
-#include "app/CommandLine.h"
-#include "app/PrintMode.h"
-#include "app/TrayApp.h"
-#include "app/Version.h"
-#include "app/WatchMode.h"
-#include "platform/ApplicationService.h"
-#include "platform/InheritedDescriptors.h"
-#include "platform/Settings.h"
+#include "app/common/CommandLine.h"
+#include "app/common/Version.h"
+#include "app/terminal/PrintMode.h"
+#include "app/terminal/WatchMode.h"
+#include "app/tray/TrayApp.h"
+#include "platform/core/InheritedDescriptors.h"
+#include "platform/core/Settings.h"
+#include "platform/desktop/ApplicationService.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
 #include "config/ConfigStore.h"
 
-#include "platform/Endpoints.h"
-#include "platform/Http.h"
-#include "platform/Logging.h"
-#include "platform/Settings.h"
+#include "platform/core/Endpoints.h"
+#include "platform/core/Http.h"
+#include "platform/core/Logging.h"
+#include "platform/core/Settings.h"
 
 #include <QSettings>
 

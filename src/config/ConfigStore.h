@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/RemoteConfig.h"
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "notify/Notices.h"
 
-#include "platform/Format.h"
+#include "platform/core/Format.h"
 
 namespace notices {
 

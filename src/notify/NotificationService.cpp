@@ -1,9 +1,9 @@
 #include "notify/NotificationService.h"
 
 #include "notify/Notices.h"
-#include "platform/FreedesktopNotifications.h"
-#include "platform/Logging.h"
-#include "platform/Settings.h"
+#include "platform/core/Logging.h"
+#include "platform/core/Settings.h"
+#include "platform/desktop/FreedesktopNotifications.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalogue/AIModel.h"
+#include "catalogue/models/AIModel.h"
 #include "notify/PriceAlert.h"
-#include "platform/DesktopNotifications.h"
+#include "platform/desktop/DesktopNotifications.h"
 
 #include <QHash>
 #include <QList>

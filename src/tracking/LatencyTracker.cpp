@@ -1,7 +1,7 @@
 #include "tracking/LatencyTracker.h"
 
-#include "platform/Endpoints.h"
-#include "platform/Http.h"
+#include "platform/core/Endpoints.h"
+#include "platform/core/Http.h"
 
 #include <QVariantMap>
 

@@ -1,7 +1,7 @@
 #include "tracking/Prefs.h"
 
-#include "platform/Logging.h"
-#include "platform/Settings.h"
+#include "platform/core/Logging.h"
+#include "platform/core/Settings.h"
 
 #include <QSettings>
 

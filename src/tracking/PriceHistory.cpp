@@ -1,7 +1,7 @@
 #include "tracking/PriceHistory.h"
 
-#include "platform/Logging.h"
-#include "platform/Paths.h"
+#include "platform/core/Logging.h"
+#include "platform/core/Paths.h"
 
 #include <QDir>
 #include <QFile>

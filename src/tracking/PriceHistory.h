@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalogue/AIModel.h"
-#include "platform/Clock.h"
-#include "platform/Json.h"
+#include "catalogue/models/AIModel.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Json.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "ui/Stores.h"
 
 #include "notify/NotificationService.h"
-#include "platform/ApiKeyStore.h"
+#include "platform/desktop/ApiKeyStore.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
 #include "tracking/PriceHistory.h"

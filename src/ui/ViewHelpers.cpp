@@ -1,13 +1,13 @@
 #include "ui/ViewHelpers.h"
 
-#include "platform/Format.h"
-#include "ui/CodeSnippet.h"
-#include "ui/FilterSort.h"
+#include "platform/core/Format.h"
+#include "text/FilterSort.h"
+#include "text/PriceText.h"
+#include "text/ViewText.h"
 #include "ui/ModelMaps.h"
-#include "ui/OfferText.h"
-#include "ui/PriceText.h"
-#include "ui/SparkPath.h"
-#include "ui/ViewText.h"
+#include "ui/details/CodeSnippet.h"
+#include "ui/details/OfferText.h"
+#include "ui/details/SparkPath.h"
 
 #include <QPointF>
 #include <QQmlEngine>

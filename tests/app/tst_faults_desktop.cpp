@@ -4,19 +4,19 @@
 // label, the models, the alerts, the files on disk), the log gets one clear line, and once the
 // service is back the app uses it again without being restarted.
 
-#include "WidgetTestMain.h"
-#include "app/AppDelegate.h"
-#include "app/QmlSetup.h"
+#include "app/tray/AppDelegate.h"
+#include "app/tray/QmlSetup.h"
 #include "notify/NotificationService.h"
-#include "platform/DBusTypes.h"
-#include "platform/Paths.h"
-#include "platform/Settings.h"
-#include "platform/StatusItem.h"
+#include "platform/core/Paths.h"
+#include "platform/core/Settings.h"
+#include "platform/panel/DBusTypes.h"
+#include "platform/panel/StatusItem.h"
 #include "support/CatalogueBuilder.h"
 #include "support/FakeNotificationServer.h"
 #include "support/FakeWatcher.h"
 #include "support/FaultLog.h"
 #include "support/LoopbackServer.h"
+#include "support/WidgetTestMain.h"
 #include "tracking/PriceHistory.h"
 
 #include <QFile>

@@ -5,12 +5,12 @@
 // them in memory, the file on disk stays as it was (never half-written, no stray temporary
 // files), the log gets one clear line, and the next write that can succeed saves everything.
 
-#include "app/TrackingWiring.h"
-#include "catalogue/ModelStore.h"
+#include "app/common/TrackingWiring.h"
+#include "catalogue/store/ModelStore.h"
 #include "notify/NotificationService.h"
-#include "platform/DesktopNotifications.h"
-#include "platform/Http.h"
-#include "platform/Settings.h"
+#include "platform/core/Http.h"
+#include "platform/core/Settings.h"
+#include "platform/desktop/DesktopNotifications.h"
 #include "support/CatalogueBuilder.h"
 #include "support/FaultFiles.h"
 #include "support/FaultLog.h"

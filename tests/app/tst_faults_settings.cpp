@@ -4,18 +4,18 @@
 // value makes no sense), logs at most one line per key it rejects, and takes a good value when
 // one is set. The one-shot print mode runs through the same file and still prints.
 
-#include "app/UpdateChecker.h"
+#include "app/tray/UpdateChecker.h"
 #include "config/ConfigStore.h"
 #include "notify/NotificationService.h"
-#include "platform/DesktopNotifications.h"
-#include "platform/Http.h"
-#include "platform/Settings.h"
+#include "platform/core/Http.h"
+#include "platform/core/Settings.h"
+#include "platform/desktop/DesktopNotifications.h"
 #include "support/FaultLog.h"
 #include "support/FaultProcess.h"
 #include "support/TestEnv.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
-#include "ui/CalculatorSettings.h"
+#include "ui/calculator/CalculatorSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // catalogue at once, says it is stale, and comes back to live data by itself once the
 // catalogue answers again, with no one touching it.
 
-#include "platform/DBusTypes.h"
+#include "platform/panel/DBusTypes.h"
 #include "support/CatalogueBuilder.h"
 #include "support/FakeWatcher.h"
 #include "support/LoopbackServer.h"

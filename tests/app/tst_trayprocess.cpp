@@ -3,16 +3,16 @@
 // that reads its label, clicks it and walks its exported menu, and driven through its
 // org.freedesktop.Application actions as the desktop and a second launch do.
 
-#include "app/StatusLabel.h"
-#include "catalogue/CatalogueMerge.h"
-#include "catalogue/CatalogueWire.h"
+#include "catalogue/models/CatalogueMerge.h"
+#include "catalogue/wire/CatalogueWire.h"
 #include "config/RemoteConfig.h"
-#include "platform/DBusTypes.h"
-#include "platform/Paths.h"
+#include "platform/core/Paths.h"
+#include "platform/panel/DBusTypes.h"
 #include "support/CatalogueBuilder.h"
 #include "support/FakeWatcher.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
+#include "text/StatusLabel.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "config/ConfigStore.h"
-#include "platform/Http.h"
-#include "platform/Settings.h"
+#include "platform/core/Http.h"
+#include "platform/core/Settings.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 

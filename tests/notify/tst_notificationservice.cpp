@@ -1,6 +1,6 @@
 #include "notify/Notices.h"
 #include "notify/NotificationService.h"
-#include "platform/Settings.h"
+#include "platform/core/Settings.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 // The bar states the status bar formats are tried with: live, stale and offline data as the
 // tray holds them.
 
-#include "app/BarFormats.h"
+#include "app/terminal/BarFormats.h"
 
 namespace barstates {
 

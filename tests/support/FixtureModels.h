@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/AIModel.h"
-#include "catalogue/CatalogueWire.h"
+#include "catalogue/models/AIModel.h"
+#include "catalogue/wire/CatalogueWire.h"
 #include "support/TestEnv.h"
 
 #include <QHash>

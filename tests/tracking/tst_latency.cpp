@@ -1,4 +1,4 @@
-#include "platform/Http.h"
+#include "platform/core/Http.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 #include "tracking/LatencyTracker.h"

@@ -1,4 +1,4 @@
-#include "platform/Settings.h"
+#include "platform/core/Settings.h"
 #include "support/FaultLog.h"
 #include "support/TestEnv.h"
 #include "tracking/Pins.h"

@@ -1,4 +1,4 @@
-#include "catalogue/CatalogueEntries.h"
+#include "support/CatalogueEntries.h"
 #include "support/TestEnv.h"
 #include "tracking/PriceHistory.h"
 

@@ -4,8 +4,8 @@
 
 #include "Snapshot.h"
 
-#include "app/PopoverWindow.h"
-#include "catalogue/ModelStore.h"
+#include "app/tray/windows/PopoverWindow.h"
+#include "catalogue/store/ModelStore.h"
 #include "ui/ViewHelpers.h"
 
 #include <QDateTime>

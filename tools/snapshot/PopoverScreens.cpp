@@ -3,8 +3,8 @@
 
 #include "Snapshot.h"
 
-#include "app/PopoverWindow.h"
-#include "catalogue/ModelStore.h"
+#include "app/tray/windows/PopoverWindow.h"
+#include "catalogue/store/ModelStore.h"
 #include "notify/NotificationService.h"
 #include "tracking/PriceHistory.h"
 #include "ui/ViewHelpers.h"

@@ -5,10 +5,10 @@
 
 #include "Snapshot.h"
 
-#include "app/PopoverWindow.h"
-#include "catalogue/KeyStatusStore.h"
-#include "catalogue/ProviderStore.h"
-#include "platform/Http.h"
+#include "app/tray/windows/PopoverWindow.h"
+#include "catalogue/keyed/KeyStatusStore.h"
+#include "catalogue/keyed/ProviderStore.h"
+#include "platform/core/Http.h"
 #include "support/LoopbackServer.h"
 
 #include <QFile>

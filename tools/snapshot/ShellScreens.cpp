@@ -3,9 +3,9 @@
 
 #include "Snapshot.h"
 
-#include "app/AboutDialog.h"
-#include "app/PopoverWindow.h"
-#include "app/PreferencesWindow.h"
+#include "app/tray/windows/AboutDialog.h"
+#include "app/tray/windows/PopoverWindow.h"
+#include "app/tray/windows/PreferencesWindow.h"
 
 #include <QQuickWindow>
 

@@ -6,11 +6,11 @@
 
 #include "Snapshot.h"
 
-#include "app/PopoverWindow.h"
-#include "catalogue/ModelStore.h"
-#include "ui/CalculatorSettings.h"
-#include "ui/StripSupport.h"
+#include "app/tray/windows/PopoverWindow.h"
+#include "catalogue/store/ModelStore.h"
 #include "ui/ViewHelpers.h"
+#include "ui/calculator/CalculatorSettings.h"
+#include "ui/strip/StripSupport.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,7 +1,7 @@
 #include "Snapshot.h"
 
-#include "app/PopoverWindow.h"
-#include "catalogue/ModelStore.h"
+#include "app/tray/windows/PopoverWindow.h"
+#include "catalogue/store/ModelStore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -8,17 +8,17 @@
 
 #include "Snapshot.h"
 
-#include "app/QmlSetup.h"
-#include "catalogue/CatalogueWire.h"
-#include "catalogue/ModelStore.h"
+#include "app/tray/QmlSetup.h"
+#include "catalogue/store/ModelStore.h"
+#include "catalogue/wire/CatalogueWire.h"
 #include "config/ConfigStore.h"
 #include "config/RemoteConfig.h"
-#include "platform/Endpoints.h"
-#include "platform/Http.h"
-#include "platform/Settings.h"
+#include "platform/core/Endpoints.h"
+#include "platform/core/Http.h"
+#include "platform/core/Settings.h"
 #include "tracking/Prefs.h"
-#include "ui/Tokens.h"
 #include "ui/ViewHelpers.h"
+#include "ui/theme/Tokens.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

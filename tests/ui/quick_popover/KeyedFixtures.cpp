@@ -1,8 +1,8 @@
 #include "KeyedFixtures.h"
 
-#include "catalogue/KeyStatusStore.h"
-#include "catalogue/ProviderStore.h"
-#include "platform/Http.h"
+#include "catalogue/keyed/KeyStatusStore.h"
+#include "catalogue/keyed/ProviderStore.h"
+#include "platform/core/Http.h"
 #include "support/TestEnv.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "PopoverFixtures.h"
 
-#include "app/TrackingWiring.h"
+#include "app/common/TrackingWiring.h"
 #include "config/RemoteConfig.h"
-#include "platform/Http.h"
+#include "platform/core/Http.h"
 #include "support/TestEnv.h"
 #include "tracking/UserModels.h"
-#include "ui/Desktop.h"
 #include "ui/ViewHelpers.h"
+#include "ui/theme/Desktop.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/ModelStore.h"
+#include "catalogue/store/ModelStore.h"
 
 #include <QDateTime>
 #include <QList>

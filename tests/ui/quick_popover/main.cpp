@@ -1,7 +1,7 @@
 #include "KeyedFixtures.h"
 #include "PopoverFixtures.h"
 
-#include "app/QmlSetup.h"
+#include "app/tray/QmlSetup.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>

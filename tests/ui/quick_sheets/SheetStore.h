@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalogue/ModelStore.h"
+#include "catalogue/store/ModelStore.h"
 #include "config/RemoteConfig.h"
-#include "platform/Http.h"
+#include "platform/core/Http.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,0 +1,194 @@
+#include "app/common/CommandLine.h"
+
+#include "app/common/Version.h"
+#include "platform/core/Http.h"
+
+#include <QCommandLineParser>
+
+namespace app {
+
+namespace {
+
+bool parseUrl(const QString& text, QUrl& out) {
+    // Accept plain paths too, so that `--catalogue-url ./models.json` just works.
+    const QUrl url = QUrl::fromUserInput(text, QStringLiteral("."), QUrl::AssumeLocalFile);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    out = url;
+    return true;
+}
+
+// The parser runs before any QCoreApplication exists, so it cannot know the program's name.
+QString helpText(const QCommandLineParser& parser) {
+    return parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                     QStringLiteral("pricelark"));
+}
+
+const QList<std::pair<OutputFormat, QString>>& formatNames() {
+    static const QList<std::pair<OutputFormat, QString>> names{
+        {OutputFormat::Text, QStringLiteral("text")},
+        {OutputFormat::Json, QStringLiteral("json")},
+        {OutputFormat::Waybar, QStringLiteral("waybar")},
+        {OutputFormat::I3blocks, QStringLiteral("i3blocks")},
+        {OutputFormat::Polybar, QStringLiteral("polybar")},
+        {OutputFormat::Genmon, QStringLiteral("genmon")},
+    };
+    return names;
+}
+
+} // namespace
+
+QString outputFormatName(OutputFormat format) {
+    for (const auto& [value, name] : formatNames())
+        if (value == format)
+            return name;
+    return {};
+}
+
+std::optional<OutputFormat> outputFormatNamed(const QString& name) {
+    for (const auto& [value, known] : formatNames())
+        if (known == name)
+            return value;
+    return std::nullopt;
+}
+
+bool isBarFormat(OutputFormat format) {
+    return format != OutputFormat::Text && format != OutputFormat::Json;
+}
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Live AI model pricing & benchmarks in your panel."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption open(
+        QStringLiteral("open"),
+        QStringLiteral("Open the popover, starting the tray app first when it is not running. "
+                       "When it runs, the same as a click on its panel item: the popover opens, "
+                       "or closes when it is open. For a status bar's click."));
+    const QCommandLineOption print(
+        QStringLiteral("print"),
+        QStringLiteral("Print the panel label and the curated model list, then exit (see "
+                       "--format and --watch)."));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("With --print: print as <format>: text (the default), json, or a status "
+                       "bar's: waybar, i3blocks, polybar, genmon."),
+        QStringLiteral("format"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --print: the same as --format json."));
+    const QCommandLineOption watch(
+        QStringLiteral("watch"),
+        QStringLiteral("With --print: keep running, and print a line whenever the label, its "
+                       "freshness (live, stale, offline) or the last fetch's error changes, as far "
+                       "as the format shows them (waybar: also the models of its tool tip); a "
+                       "refresh that changes none of them prints nothing."));
+    const QCommandLineOption search(
+        QStringLiteral("search"),
+        QStringLiteral("With --print: print the models whose name, id or provider contains "
+                       "<text>, the listed ones first, then those of the whole catalogue."),
+        QStringLiteral("text"));
+    const QCommandLineOption catalogueUrl(QStringLiteral("catalogue-url"),
+                                          QStringLiteral("Read the model catalogue from <url>."),
+                                          QStringLiteral("url"));
+    const QCommandLineOption configUrl(QStringLiteral("config-url"),
+                                       QStringLiteral("Read the configuration from <url>."),
+                                       QStringLiteral("url"));
+    const QCommandLineOption siteRoot(QStringLiteral("site-root"),
+                                      QStringLiteral("Open model pages under <url>."),
+                                      QStringLiteral("url"));
+    const QCommandLineOption apiUrl(
+        QStringLiteral("api-url"),
+        QStringLiteral("Send the requests that carry your OpenRouter API key (a model's "
+                       "providers, the key's spending) to the API at <url> instead of %1. The "
+                       "key goes to that host: name only one you trust with it. Without this "
+                       "option the key goes to %1 alone, whatever --catalogue-url says.")
+            .arg(platform::defaultApiUrl().toString()),
+        QStringLiteral("url"));
+    parser.addOptions({help, version, open, print, format, json, watch, search, catalogueUrl,
+                       configUrl, siteRoot, apiUrl});
+
+    ParsedCommandLine result;
+    const auto usage = [&](const QString& why) {
+        result.outcome = ParsedCommandLine::Outcome::ExitUsage;
+        result.message = why + QLatin1Char('\n') + helpText(parser);
+        return result;
+    };
+
+    if (!parser.parse(arguments))
+        return usage(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usage(QStringLiteral("Unexpected argument: %1")
+                         .arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(help)) {
+        result.outcome = ParsedCommandLine::Outcome::ExitOk;
+        result.message = helpText(parser);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.outcome = ParsedCommandLine::Outcome::ExitOk;
+        result.message = QStringLiteral("pricelark %1\n").arg(appVersion());
+        return result;
+    }
+
+    Options& o = result.options;
+    o.open = parser.isSet(open);
+    o.print = parser.isSet(print);
+    if (o.open && o.print)
+        return usage(QStringLiteral("--open starts the tray app; --print never does."));
+    for (const QCommandLineOption* printOnly : {&format, &json, &watch, &search}) {
+        if (parser.isSet(*printOnly) && !o.print)
+            return usage(QStringLiteral("--%1 goes with --print.").arg(printOnly->names().first()));
+    }
+    if (parser.isSet(format)) {
+        const auto named = outputFormatNamed(parser.value(format));
+        if (!named)
+            return usage(QStringLiteral("Unknown format: %1").arg(parser.value(format)));
+        o.format = *named;
+    }
+    if (parser.isSet(json)) {
+        if (parser.isSet(format) && o.format != OutputFormat::Json)
+            return usage(QStringLiteral("--json is --format json, not --format %1.")
+                             .arg(parser.value(format)));
+        o.format = OutputFormat::Json;
+    }
+    o.watch = parser.isSet(watch);
+    // genmon waits for its command to end at every period.
+    if (o.watch && o.format == OutputFormat::Genmon)
+        return usage(QStringLiteral("--format genmon runs once per update, without --watch."));
+    if (parser.isSet(search)) {
+        // A search answers one question once: it has no bar form and nothing to watch.
+        if (o.watch || isBarFormat(o.format))
+            return usage(QStringLiteral("--search prints text or JSON, without --watch."));
+        o.search = parser.value(search);
+        if (o.search.trimmed().isEmpty())
+            return usage(QStringLiteral("--search needs a text to look for."));
+    }
+    if (parser.isSet(catalogueUrl) && !parseUrl(parser.value(catalogueUrl), o.endpoints.catalogue))
+        return usage(QStringLiteral("Not an address: %1").arg(parser.value(catalogueUrl)));
+    if (parser.isSet(configUrl) && !parseUrl(parser.value(configUrl), o.endpoints.config))
+        return usage(QStringLiteral("Not an address: %1").arg(parser.value(configUrl)));
+    if (parser.isSet(siteRoot)) {
+        QUrl root;
+        if (!parseUrl(parser.value(siteRoot), root))
+            return usage(QStringLiteral("Not an address: %1").arg(parser.value(siteRoot)));
+        o.endpoints.siteRoot = root.toString();
+        if (!o.endpoints.siteRoot.endsWith(QLatin1Char('/')))
+            o.endpoints.siteRoot += QLatin1Char('/');
+    }
+    if (parser.isSet(apiUrl)) {
+        // The key travels in a header: only HTTPS, or plain HTTP to this machine, may carry it.
+        const QUrl api = QUrl::fromUserInput(parser.value(apiUrl));
+        if (!platform::mayCarryCredentials(api, api))
+            return usage(QStringLiteral("--api-url needs an https address (or http to a loopback "
+                                        "address such as 127.0.0.1): %1")
+                             .arg(parser.value(apiUrl)));
+        o.endpoints.api = api;
+    }
+    return result;
+}
+
+} // namespace app

@@ -1,0 +1,35 @@
+#include "platform/core/Paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace platform {
+
+QString dataDirectory() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/Pricelark");
+}
+
+QString historyFilePath() {
+    return dataDirectory() + QStringLiteral("/history.json");
+}
+
+QString autostartDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart");
+}
+
+QString cacheDirectory() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/Pricelark");
+}
+
+QString catalogueCachePath() {
+    return cacheDirectory() + QStringLiteral("/catalogue.json");
+}
+
+} // namespace platform
