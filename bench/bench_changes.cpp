@@ -1,9 +1,9 @@
 // The change log's costs: the diff of two real catalogues nine months apart (549 entries
 // after, 341 before) and of a catalogue with itself (what nearly every fetch finds), reading
 // the expiration dates from the body, and writing and reading a log of those changes.
-#include "catalogue/CatalogueDiff.h"
-#include "catalogue/ChangeLog.h"
-#include "catalogue/ExpirationDates.h"
+#include "catalogue/changes/CatalogueDiff.h"
+#include "catalogue/changes/ChangeLog.h"
+#include "catalogue/changes/ExpirationDates.h"
 
 #include <QFile>
 

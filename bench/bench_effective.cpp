@@ -4,9 +4,9 @@
 // both lifetimes, and fall back where a cache price is missing.
 #include "BenchData.h"
 
-#include "catalogue/CatalogueMerge.h"
-#include "catalogue/CatalogueWire.h"
-#include "catalogue/EffectivePrice.h"
+#include "catalogue/models/CatalogueMerge.h"
+#include "catalogue/models/EffectivePrice.h"
+#include "catalogue/wire/CatalogueWire.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,16 +2,16 @@
 // token, nothing cached, costs the blended price and shows the same text wherever a price is
 // shown; and the calculator, given the same call, costs it the same.
 
-#include "app/StatusLabel.h"
-#include "catalogue/CatalogueMerge.h"
-#include "catalogue/CatalogueWire.h"
-#include "catalogue/EffectivePrice.h"
-#include "platform/Settings.h"
+#include "catalogue/models/CatalogueMerge.h"
+#include "catalogue/models/EffectivePrice.h"
+#include "catalogue/wire/CatalogueWire.h"
+#include "platform/core/Settings.h"
 #include "support/TestEnv.h"
-#include "ui/CalculatorSettings.h"
-#include "ui/CostCalculator.h"
-#include "ui/PriceText.h"
-#include "ui/ViewText.h"
+#include "text/PriceText.h"
+#include "text/StatusLabel.h"
+#include "text/ViewText.h"
+#include "ui/calculator/CalculatorSettings.h"
+#include "ui/calculator/CostCalculator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

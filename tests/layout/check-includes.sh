@@ -16,6 +16,7 @@ declare -A may=(
   [catalogue/models]="platform config catalogue/wire"
   [catalogue/store]="platform config catalogue/wire catalogue/models"
   [catalogue/keyed]="platform config catalogue/wire catalogue/models"
+  [catalogue/changes]="platform config catalogue/wire catalogue/models"
   [tracking]="platform config catalogue"
   [notify]="platform config catalogue"
   [text]="platform config catalogue"

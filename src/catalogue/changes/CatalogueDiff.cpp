@@ -1,6 +1,6 @@
-#include "catalogue/CatalogueDiff.h"
+#include "catalogue/changes/CatalogueDiff.h"
 
-#include "catalogue/Pricing.h"
+#include "catalogue/models/Pricing.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "catalogue/ChangeLog.h"
+#include "catalogue/changes/ChangeLog.h"
 
-#include "catalogue/BrokenFile.h"
-#include "platform/Logging.h"
+#include "platform/core/BrokenFile.h"
+#include "platform/core/Logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,7 +233,7 @@ platform::Decoded<QList<LoggedChange>> ChangeLog::entries() const {
 }
 
 bool ChangeLog::moveAside(const QString& why) {
-    const std::optional<QString> target = catalogue::moveBrokenFileAside(m_filePath, m_clock());
+    const std::optional<QString> target = platform::moveBrokenFileAside(m_filePath, m_clock());
     if (!target) {
         qCWarning(lcCatalogue).noquote()
             << QStringLiteral("The change log %1 cannot be read (%2) nor moved aside; left as "

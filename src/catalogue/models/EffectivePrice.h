@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/AIModel.h"
-#include "catalogue/Workload.h"
+#include "catalogue/models/AIModel.h"
+#include "catalogue/models/Workload.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "CatalogueEntries.h"
-#include "catalogue/CatalogueMerge.h"
-#include "catalogue/EffectivePrice.h"
+#include "catalogue/models/CatalogueMerge.h"
+#include "catalogue/models/EffectivePrice.h"
+#include "support/CatalogueEntries.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>

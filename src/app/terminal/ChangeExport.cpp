@@ -1,7 +1,7 @@
-#include "app/ChangeExport.h"
+#include "app/terminal/ChangeExport.h"
 
-#include "app/ChangeText.h"
-#include "catalogue/AIModel.h"
+#include "catalogue/models/AIModel.h"
+#include "text/ChangeText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

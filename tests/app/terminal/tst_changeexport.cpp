@@ -2,10 +2,10 @@
 // each kind, CSV that a spreadsheet reads as data, an Atom feed that a strict XML parser
 // accepts, and the --since periods and dates.
 
-#include "app/ChangeExport.h"
-#include "app/ChangeText.h"
-#include "catalogue/ChangeSamples.h"
+#include "app/terminal/ChangeExport.h"
+#include "support/ChangeSamples.h"
 #include "support/TestEnv.h"
+#include "text/ChangeText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

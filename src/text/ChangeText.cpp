@@ -1,9 +1,9 @@
-#include "app/ChangeText.h"
+#include "text/ChangeText.h"
 
-#include "catalogue/CatalogueWire.h"
-#include "platform/Format.h"
-#include "ui/PriceText.h"
-#include "ui/ViewText.h"
+#include "catalogue/wire/CatalogueWire.h"
+#include "platform/core/Format.h"
+#include "text/PriceText.h"
+#include "text/ViewText.h"
 
 #include <QLocale>
 

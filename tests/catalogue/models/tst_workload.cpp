@@ -1,4 +1,4 @@
-#include "catalogue/Workload.h"
+#include "catalogue/models/Workload.h"
 #include "support/TestEnv.h"
 
 #include <QRandomGenerator>

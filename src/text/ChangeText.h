@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueDiff.h"
+#include "catalogue/changes/CatalogueDiff.h"
 
 #include <QDate>
 #include <QString>

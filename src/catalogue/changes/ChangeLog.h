@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalogue/CatalogueDiff.h"
-#include "platform/Clock.h"
-#include "platform/Json.h"
+#include "catalogue/changes/CatalogueDiff.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Json.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/ChangeLog.h"
-#include "platform/Json.h"
+#include "catalogue/changes/ChangeLog.h"
+#include "platform/core/Json.h"
 
 #include <QByteArray>
 #include <QDateTime>

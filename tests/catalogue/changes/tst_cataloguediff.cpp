@@ -1,7 +1,7 @@
-#include "catalogue/CatalogueDiff.h"
-#include "catalogue/CatalogueEntries.h"
-#include "catalogue/ChangeSamples.h"
-#include "catalogue/ExpirationDates.h"
+#include "catalogue/changes/CatalogueDiff.h"
+#include "catalogue/changes/ExpirationDates.h"
+#include "support/CatalogueEntries.h"
+#include "support/ChangeSamples.h"
 #include "support/TestEnv.h"
 
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "catalogue/ExpirationDates.h"
+#include "catalogue/changes/ExpirationDates.h"
 
-#include "platform/Json.h"
+#include "platform/core/Json.h"
 
 #include <QSet>
 

@@ -1,9 +1,9 @@
-#include "catalogue/BrokenFile.h"
+#include "platform/core/BrokenFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace catalogue {
+namespace platform {
 
 std::optional<QString> moveBrokenFileAside(const QString& path, const QDateTime& now) {
     const QString base = path + QStringLiteral(".broken-") +
@@ -17,4 +17,4 @@ std::optional<QString> moveBrokenFileAside(const QString& path, const QDateTime&
     return target;
 }
 
-} // namespace catalogue
+} // namespace platform

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace catalogue {
+namespace platform {
 
 // Moves what is at `path` (a file, or a directory in its way) out of the way, to
 // "<path>.broken-<now in local time>" ("changes.json.broken-20261212T130500"), with "-2", "-3"
@@ -13,4 +13,4 @@ namespace catalogue {
 // overwritten. The new path; nothing when it could not be moved, and it is left as it is.
 std::optional<QString> moveBrokenFileAside(const QString& path, const QDateTime& now);
 
-} // namespace catalogue
+} // namespace platform

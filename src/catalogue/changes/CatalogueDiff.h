@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueWire.h"
+#include "catalogue/wire/CatalogueWire.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "catalogue/EffectivePrice.h"
+#include "catalogue/models/EffectivePrice.h"
 
-#include "catalogue/Pricing.h"
+#include "catalogue/models/Pricing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "catalogue/Workload.h"
+#include "catalogue/models/Workload.h"
 
-#include "catalogue/CatalogueWire.h"
-#include "platform/Format.h"
+#include "catalogue/wire/CatalogueWire.h"
+#include "platform/core/Format.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
-#include "catalogue/ChangeLog.h"
-#include "catalogue/ChangeSamples.h"
+#include "catalogue/changes/ChangeLog.h"
+#include "support/ChangeSamples.h"
 #include "support/FaultFiles.h"
 #include "support/TestEnv.h"
 
