@@ -44,6 +44,7 @@ inline void checkAgreement(const QByteArray& body, const platform::Decoded<QList
         FUZZ_CHECK(a[i].contextLength == b[i].contextLength, where);
         FUZZ_CHECK(sameNumber(a[i].created, b[i].created), where);
         FUZZ_CHECK(a[i].description == b[i].description, where);
+        FUZZ_CHECK(a[i].expirationDate == b[i].expirationDate, where);
         FUZZ_CHECK(a[i].pricing == b[i].pricing, where);
     }
 }

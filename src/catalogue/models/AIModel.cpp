@@ -57,6 +57,7 @@ size_t qHash(const AIModel& m, size_t seed) {
     seed = combine(seed, m.otherCharges);
     seed = combine(seed, m.tiers);
     seed = combine(seed, m.timeWindows);
+    seed = combine(seed, m.expirationDate ? qHash(*m.expirationDate) : 0);
     return seed;
 }
 
@@ -152,6 +153,12 @@ AIModel makeModel(const ORModel& raw, const CuratedModel* meta, bool isNew) {
     }
     m.blendedPrice = blendedPriceOf(m.inputPrice, m.outputPrice);
     m.description = raw.description.value_or(QString());
+    if (raw.expirationDate) {
+        // A day, or a time whose day is what counts.
+        const QDate day = QDate::fromString(raw.expirationDate->left(10), Qt::ISODate);
+        if (day.isValid())
+            m.expirationDate = day;
+    }
     if (meta)
         addCuratedFacts(m, *meta);
     m.isNew = isNew;
@@ -269,6 +276,9 @@ QJsonObject modelToJson(const AIModel& m) {
         {QStringLiteral("extraPrices"), extraPricesToJson(m.extraPrices)},
         {QStringLiteral("tiers"), tiersToJson(m.tiers)},
         {QStringLiteral("timeWindows"), windowsToJson(m.timeWindows)},
+        {QStringLiteral("expirationDate"), m.expirationDate
+                                               ? QJsonValue(m.expirationDate->toString(Qt::ISODate))
+                                               : QJsonValue(QJsonValue::Null)},
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QHashFunctions>
 #include <QJsonObject>
 #include <QList>
@@ -96,6 +97,9 @@ struct AIModel {
     // Time-of-day prices in catalogue order; where windows overlap, the last one listed
     // applies. Windows with a prompt-size condition come among them, in their place.
     QList<PriceWindow> timeWindows;
+    // The day the catalogue says the model leaves it; absent when it names none (or a day
+    // that is not a date).
+    std::optional<QDate> expirationDate;
 
     // Whether using the model costs nothing at all: no variable price, and no price anywhere
     // above zero (tokens, tiers, windows, per-unit prices, or prices not itemised).

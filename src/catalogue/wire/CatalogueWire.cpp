@@ -35,6 +35,9 @@ bool decodeEntry(JsonReader& r, const QJsonValue& v, const QString& path, ORMode
             return false;
         m.pricing = std::move(p);
     }
+    if (const QJsonValue expiration = o.value(QStringLiteral("expiration_date"));
+        expiration.isString())
+        m.expirationDate = expiration.toString();
     return true;
 }
 

@@ -67,6 +67,9 @@ struct ORModel {
     std::optional<double> created;
     std::optional<QString> description;
     std::optional<ORPricing> pricing;
+    // The day the model leaves the catalogue, as the catalogue writes it ("2026-12-31"). Read
+    // leniently, like the later pricing keys: a value that is not a string is absent.
+    std::optional<QString> expirationDate;
 };
 
 // Strict, all-or-nothing: one entry with a missing `id`/`name` or a value of the wrong JSON

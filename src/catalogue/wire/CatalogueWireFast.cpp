@@ -239,14 +239,20 @@ bool readPricing(const dom::element* e, qsizetype index, std::optional<ORPricing
 bool readEntry(const dom::element& e, qsizetype index, ORModel& m) {
     if (e.type() != Type::OBJECT)
         return false;
-    static constexpr std::array<std::string_view, 6> names{
-        "id", "name", "context_length", "created", "description", "pricing"};
-    const Fields<6> fields(objectOf(e), names);
-    return readString(fields.get(0), m.id) && readString(fields.get(1), m.name) &&
-           readOptionalInteger(fields.get(2), m.contextLength) &&
-           readOptionalNumber(fields.get(3), m.created) &&
-           readOptionalString(fields.get(4), m.description) &&
-           readPricing(fields.get(5), index, m.pricing);
+    static constexpr std::array<std::string_view, 7> names{
+        "id", "name", "context_length", "created", "description", "pricing", "expiration_date"};
+    const Fields<7> fields(objectOf(e), names);
+    if (!(readString(fields.get(0), m.id) && readString(fields.get(1), m.name) &&
+          readOptionalInteger(fields.get(2), m.contextLength) &&
+          readOptionalNumber(fields.get(3), m.created) &&
+          readOptionalString(fields.get(4), m.description) &&
+          readPricing(fields.get(5), index, m.pricing)))
+        return false;
+    // Lenient: anything but a string is absent.
+    if (const dom::element* expiration = fields.get(6);
+        expiration && expiration->type() == Type::STRING)
+        m.expirationDate = toQString(expiration->get_string().value_unsafe());
+    return true;
 }
 
 } // namespace

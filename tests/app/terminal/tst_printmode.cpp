@@ -31,7 +31,8 @@ struct Run {
 };
 
 QStringList modelKeys() {
-    return QStringLiteral("blendedPrice context created description extraPrices id inputPrice "
+    return QStringLiteral("blendedPrice context created description expirationDate extraPrices id "
+                          "inputPrice "
                           "isNew name otherCharges outputPrice provider score speed tags tier "
                           "tiers timeWindows usageRank usageTrend7d variablePrice")
         .split(QLatin1Char(' '));

@@ -47,13 +47,16 @@ private slots:
     }
 
     void optionalFields() {
-        const auto decoded = decodeCatalogue(R"({"data":[
+        const QByteArray body = R"({"data":[
             {"id":"a/b","name":"A: B"},
             {"id":"c/d","name":"C","context_length":null,"created":1700000000,
              "description":null,"pricing":{"prompt":"0.000003"}},
             {"id":"e/f","name":"E","context_length":131072,"created":1700000000.5,
-             "description":"text","pricing":null,"extra":{"nested":[1,2]}}
-        ],"other":true})");
+             "description":"text","pricing":null,"extra":{"nested":[1,2]},
+             "expiration_date":"2026-12-31"},
+            {"id":"g/h","name":"G","expiration_date":20261231}
+        ],"other":true})";
+        const auto decoded = decodeCatalogue(body);
         QVERIFY2(decoded.ok(), qPrintable(decoded.error()));
         const auto& m = decoded.value();
         QVERIFY(!m[0].contextLength && !m[0].created && !m[0].description && !m[0].pricing);
@@ -63,6 +66,15 @@ private slots:
         QCOMPARE(m[2].contextLength, 131072);
         QCOMPARE(m[2].created, 1700000000.5);
         QCOMPARE(m[2].description, QStringLiteral("text"));
+        // The leaving day is read leniently: a number there is no date, and no fault.
+        QVERIFY(!m[0].expirationDate && !m[1].expirationDate && !m[3].expirationDate);
+        QCOMPARE(m[2].expirationDate, QStringLiteral("2026-12-31"));
+        QCOMPARE(makeModel(m[2], nullptr, false).expirationDate, QDate(2026, 12, 31));
+        QVERIFY(!makeModel(m[0], nullptr, false).expirationDate);
+        const auto viaQt = decodeCatalogueWithQt(body);
+        QVERIFY(viaQt.ok());
+        QCOMPARE(viaQt.value()[2].expirationDate, m[2].expirationDate);
+        QVERIFY(!viaQt.value()[3].expirationDate);
     }
 
     void emptyData() {
@@ -539,7 +551,8 @@ private slots:
         raw.name = QStringLiteral("A: B");
         const QJsonObject json = modelToJson(makeModel(raw, nullptr, true));
         QCOMPARE(json.keys(),
-                 QStringLiteral("blendedPrice context created description extraPrices id "
+                 QStringLiteral("blendedPrice context created description expirationDate "
+                                "extraPrices id "
                                 "inputPrice isNew name otherCharges outputPrice provider "
                                 "score speed tags tier tiers timeWindows usageRank "
                                 "usageTrend7d variablePrice")
