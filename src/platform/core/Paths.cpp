@@ -16,6 +16,10 @@ QString historyFilePath() {
     return dataDirectory() + QStringLiteral("/history.json");
 }
 
+QString changeLogPath() {
+    return dataDirectory() + QStringLiteral("/changes.json");
+}
+
 QString autostartDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/autostart");

@@ -10,6 +10,9 @@ QString dataDirectory();
 // ~/.local/share/Pricelark/history.json
 QString historyFilePath();
 
+// ~/.local/share/Pricelark/changes.json: the catalogue's change log.
+QString changeLogPath();
+
 // ~/.config/autostart
 QString autostartDirectory();
 
