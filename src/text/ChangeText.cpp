@@ -37,20 +37,7 @@ QString expirationLine(const std::optional<QString>& value, QDate today) {
     const QDate date = QDate::fromString(value->left(10), Qt::ISODate);
     if (!date.isValid())
         return QStringLiteral("Leaves ") + *value;
-    const QLocale c = QLocale::c();
-    const QString day = c.toString(
-        date, date.year() == today.year() ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy"));
-    const qint64 days = today.daysTo(date);
-    if (days < 0)
-        return QStringLiteral("Was to leave ") + day;
-    if (days == 0)
-        return QStringLiteral("Leaves ") + day + QStringLiteral(" (today)");
-    if (days > 365)
-        return QStringLiteral("Leaves ") + day;
-    return QStringLiteral("Leaves %1 (%2 %3)")
-        .arg(day)
-        .arg(days)
-        .arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days"));
+    return leavingText(date, today);
 }
 
 QString scheduleLine(const QString& what, const changes::Change& c) {
@@ -128,6 +115,27 @@ QString priceValueText(PriceKey key, const std::optional<QString>& value) {
     if (*amount == 0)
         return QStringLiteral("free");
     return ui::preciseMoney(*amount);
+}
+
+QString leavingText(QDate date, QDate today) {
+    const QLocale c = QLocale::c();
+    const QString day = c.toString(
+        date, date.year() == today.year() ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy"));
+    const qint64 days = today.daysTo(date);
+    if (days < 0)
+        return QStringLiteral("Was to leave ") + day;
+    if (days == 0)
+        return QStringLiteral("Leaves ") + day + QStringLiteral(" (today)");
+    if (days > 365)
+        return QStringLiteral("Leaves ") + day;
+    return QStringLiteral("Leaves %1 (%2 %3)")
+        .arg(day)
+        .arg(days)
+        .arg(days == 1 ? QStringLiteral("day") : QStringLiteral("days"));
+}
+
+bool leavesSoon(QDate date, QDate today) {
+    return date.isValid() && today.isValid() && today.daysTo(date) <= leavingSoonDays;
 }
 
 std::optional<QString> percentChange(double from, double to) {

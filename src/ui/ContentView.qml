@@ -7,7 +7,7 @@ import Pricelark.Stores
 
 // The popover's root view: header, search bar, recently added strip, filter chips, the model
 // list and the footer. It owns the list's filter, sort and search, the expanded row, the
-// comparison selection and the two sheets; it reads the catalogue store and never fetches
+// comparison selection and the sheets; it reads the catalogue store and never fetches
 // except when its refresh button is pressed.
 //
 // Sizes are logical pixels. Font sizes the design gives in half points (10.5, 11.5, 9.5) are
@@ -34,7 +34,7 @@ Item {
 
     // True while a sheet of this view is open: a window of its own, so the focus moving to it
     // is no reason for the popover to close.
-    readonly property bool sheetOpen: showCalculator || showCompareSheet
+    readonly property bool sheetOpen: showCalculator || showCompareSheet || showChanges
     // True while a popup, menu or sheet of this view is open: Escape is theirs then. The
     // popups live inside the popover's window and close as it loses the focus.
     readonly property bool busyWithSheet: showMore || openMenus > 0 || sheetOpen
@@ -54,6 +54,7 @@ Item {
     property bool showCalculator: false
     property var compareSelection: []
     property bool showCompareSheet: false
+    property bool showChanges: false
 
     // Open "Copy code" menus.
     property int openMenus: 0
@@ -124,6 +125,26 @@ Item {
     onShowMoreChanged: if (showMore) morePopover.active = true
     onShowCalculatorChanged: showSheet(calculatorSheet, showCalculator)
     onShowCompareSheetChanged: showSheet(compareSheet, showCompareSheet)
+    onShowChangesChanged: showSheet(changesSheet, showChanges)
+
+    // Shows one model in the list, expanded, with the keyboard on its row (a line of the
+    // Changes sheet asks for it). Where the filter leaves the model out, a search for its id
+    // brings it, from the catalogue if need be.
+    function openModel(id) {
+        showChanges = false
+        if (rows.indexOf(id) < 0) {
+            searchVisible = true
+            searchText = id
+        }
+        const at = rows.indexOf(id)
+        if (at < 0)
+            return
+        listAnimationMs = 250
+        expandedID = id
+        list.currentIndex = at
+        list.positionViewAtIndex(at, ListView.Beginning)
+        list.forceActiveFocus()
+    }
 
     // A sheet's window is built the first time it is asked for: most openings of the popover
     // never show one, and building two windows would slow down every first opening.
@@ -154,6 +175,11 @@ Item {
     Shortcut {
         sequence: "Ctrl+Q"
         onActivated: root.quitRequested()
+    }
+    // The Changes sheet, as the More popover shows beside its entry.
+    Shortcut {
+        sequence: "Ctrl+H"
+        onActivated: root.showChanges = true
     }
 
     RowMemory {
@@ -487,6 +513,10 @@ Item {
                             root.setFilter(raw, 180)
                             root.showMore = false
                         }
+                        onChangesRequested: {
+                            root.showMore = false
+                            root.showChanges = true
+                        }
                     }
                 }
             }
@@ -798,6 +828,24 @@ Item {
                 }
             }
             onVisibleChanged: if (!visible) root.showCompareSheet = false
+        }
+    }
+
+    Loader {
+        id: changesSheet
+        active: false
+        sourceComponent: Sheet {
+            objectName: "changesSheet"
+            title: "Changes"
+            transientParent: root.Window.window
+            content: Component {
+                ChangesView {
+                    store: root.store
+                    onDone: root.showChanges = false
+                    onOpenRequested: id => root.openModel(id)
+                }
+            }
+            onVisibleChanged: if (!visible) root.showChanges = false
         }
     }
 }

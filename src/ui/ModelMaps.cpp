@@ -49,6 +49,11 @@ AIModel modelFromMap(const QVariantMap& map) {
     m.isNew = map.value(QStringLiteral("isNew")).toBool();
     m.usageRank = optionalInt(map.value(QStringLiteral("usageRank")));
     m.usageTrend7d = optionalInt(map.value(QStringLiteral("usageTrend7d")));
+    if (const auto day = optionalText(map.value(QStringLiteral("expirationDate")))) {
+        const QDate date = QDate::fromString(*day, Qt::ISODate);
+        if (date.isValid())
+            m.expirationDate = date;
+    }
     priceDetailsFromMap(map, m);
     return m;
 }

@@ -1,6 +1,7 @@
 #include "ui/ViewHelpers.h"
 
 #include "platform/core/Format.h"
+#include "text/ChangeText.h"
 #include "text/FilterSort.h"
 #include "text/PriceText.h"
 #include "text/ViewText.h"
@@ -177,6 +178,12 @@ QVariantMap ViewHelpers::priceChange(const QVariantList& values) const {
         return {};
     return {{QStringLiteral("text"), change->text},
             {QStringLiteral("direction"), change->direction}};
+}
+
+QString ViewHelpers::leavingNote(const QVariant& expirationDate) const {
+    const QDate date = QDate::fromString(expirationDate.toString(), Qt::ISODate);
+    const QDate today = m_clock().toLocalTime().date();
+    return app::leavesSoon(date, today) ? app::leavingText(date, today) : QString();
 }
 
 double ViewHelpers::suggestedAlertThreshold(double blendedPrice) const {

@@ -30,6 +30,8 @@ public:
 
     // The clock the subtitle's age is measured with; tests pin it.
     void setClock(platform::Clock clock) { m_clock = std::move(clock); }
+    // The time the views go by: ages, today's date.
+    QDateTime now() const { return m_clock(); }
 
     QStringList chipFilters() const;
     QStringList tierFilters() const;
@@ -68,6 +70,9 @@ public:
     // {text, direction} of the change from the first to the last value; an empty map when no
     // change text is shown (fewer than two values or a first value of 0 or below).
     Q_INVOKABLE QVariantMap priceChange(const QVariantList& values) const;
+    // "Leaves 31 Dec (18 days)" for a model's expirationDate ("YYYY-MM-DD") within the days
+    // that make it news, else empty (no date, or one further ahead).
+    Q_INVOKABLE QString leavingNote(const QVariant& expirationDate) const;
     Q_INVOKABLE double suggestedAlertThreshold(double blendedPrice) const;
     Q_INVOKABLE QString descriptionExcerpt(const QString& description) const;
     Q_INVOKABLE QString tierColorToken(const QVariant& tier) const;

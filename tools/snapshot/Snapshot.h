@@ -26,6 +26,7 @@ class QQmlEngine;
 class QQuickWindow;
 class QWidget;
 class QObject;
+class QQuickItem;
 
 namespace app {
 class PopoverWindow;
@@ -82,6 +83,11 @@ public:
     // transparency for a translucent window.
     QImage grab(QQuickWindow& window);
     QImage grab(QWidget& widget);
+    // Opens a sheet of the popover's `view` (its view property `flag`, its window named
+    // `sheetName`), lets `prepare` set up the sheet's content, takes its picture and closes it
+    // again. A null picture when the sheet is not found.
+    QImage grabSheet(QQuickItem& view, const char* flag, const QString& sheetName,
+                     const std::function<void(QQuickItem& content)>& prepare = {});
 
 private:
     void adopt(QObject* object);

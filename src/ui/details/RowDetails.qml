@@ -66,6 +66,31 @@ Rectangle {
             color: Tokens.dim
         }
 
+        // The catalogue names the day the model leaves it, and that day is near.
+        RowLayout {
+            id: leavingLine
+            objectName: "leavingLine"
+            readonly property string note: ViewHelpers.leavingNote(details.modelMap.expirationDate)
+            Layout.fillWidth: true
+            visible: note !== ""
+            spacing: 6
+
+            Icon {
+                name: "hourglass"
+                size: 11
+                color: Tokens.warn
+            }
+            Text {
+                objectName: "leavingText"
+                Layout.fillWidth: true
+                text: leavingLine.note
+                textFormat: Text.PlainText
+                font.pixelSize: 10
+                font.weight: Font.Medium
+                color: Tokens.warn
+            }
+        }
+
         GridLayout {
             objectName: "factTable"
             columns: 2

@@ -4,13 +4,16 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pricelark
 
-// The More popover: the filters that have no chip, under the titles "Tier" and "Best for".
+// The More popover: the filters that have no chip, under the titles "Tier" and "Best for",
+// then the way to the Changes sheet.
 Popup {
     id: popover
     // The current filter's raw value.
     property string current
     // A filter was picked (its raw value).
     signal chosen(string raw)
+    // "Changes" was picked.
+    signal changesRequested()
 
     width: 200
     padding: 6
@@ -52,6 +55,47 @@ Popup {
         Repeater {
             model: ViewHelpers.bestForFilters
             delegate: item
+        }
+        Divider {
+            Layout.fillWidth: true
+            Layout.margins: 4
+        }
+        Item {
+            objectName: "moreItem_changes"
+            Layout.fillWidth: true
+            implicitHeight: changesRow.implicitHeight + 14
+
+            RowLayout {
+                id: changesRow
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 6
+                Icon {
+                    name: "clock.arrow.circlepath"
+                    size: 10
+                    color: Tokens.text
+                }
+                Text {
+                    text: "Changes"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: Tokens.text
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: "Ctrl+H"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 9
+                    color: Tokens.faint
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: popover.changesRequested()
+            }
         }
     }
 

@@ -38,6 +38,8 @@ const QHash<QString, Glyph>& table() {
         {QStringLiteral("arrow.up.right.square"), {0xe89e}},                   // open_in_new
         {QStringLiteral("function"), {0xe24a}},                                // functions
         {QStringLiteral("key"), {0xe0da}},                                     // vpn_key
+        {QStringLiteral("clock.arrow.circlepath"), {0xe889}},                  // history
+        {QStringLiteral("hourglass"), {0xe88b}},                               // hourglass_empty
     };
     return glyphs;
 }

@@ -235,6 +235,7 @@ private slots:
         AIModel router = m;
         router.variablePrice = true;
         router.extraPrices.cacheRead = 0.3;
+        router.expirationDate = QDate(2026, 12, 31);
         model.setModels({router});
         QCOMPARE(ui::modelFromMap(i.data(ModelListModel::ModelMapRole).toMap()), router);
         QCOMPARE(model.get(0).value(u"id"_s).toString(), u"p/x"_s);

@@ -1,4 +1,5 @@
 #include "KeyedFixtures.h"
+#include "LogFixtures.h"
 #include "PopoverFixtures.h"
 
 #include "app/tray/QmlSetup.h"
@@ -33,8 +34,14 @@ public slots:
             qmlRegisterSingletonInstance("PricelarkTest", 1, 0, "Keyed", instance);
             return instance;
         }();
+        static LogFixtures* log = [] {
+            auto* instance = new LogFixtures(QCoreApplication::instance());
+            qmlRegisterSingletonInstance("PricelarkTest", 1, 0, "ChangeLogFile", instance);
+            return instance;
+        }();
         Q_UNUSED(fixtures);
         Q_UNUSED(keyed);
+        Q_UNUSED(log);
     }
 };
 

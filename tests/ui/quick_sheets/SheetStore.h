@@ -40,6 +40,8 @@ public:
         std::optional<double> created;
         // More keys of the entry's pricing object ("input_cache_read", "request", ...).
         QJsonObject morePricing = {};
+        // The day the catalogue says the entry leaves it ("2026-12-31").
+        std::optional<QString> expirationDate = std::nullopt;
     };
 
     explicit SheetStore(QList<CuratedModel> curated,
@@ -66,6 +68,8 @@ public:
                 o.insert(QStringLiteral("context_length"), *e.context);
             if (e.created)
                 o.insert(QStringLiteral("created"), *e.created);
+            if (e.expirationDate)
+                o.insert(QStringLiteral("expiration_date"), *e.expirationDate);
             data.append(o);
         }
         QFile file(m_dir.filePath(QStringLiteral("models.json")));

@@ -40,7 +40,9 @@ private slots:
                                   u"chevron.left.forwardslash.chevron.right"_s,
                                   u"arrow.up.right.square"_s,
                                   u"function"_s,
-                                  u"key"_s};
+                                  u"key"_s,
+                                  u"clock.arrow.circlepath"_s,
+                                  u"hourglass"_s};
         for (const QString& symbol : used)
             QVERIFY2(Icons::lookup(symbol), qPrintable(symbol));
         for (const QString& symbol : Icons::symbols())
