@@ -1,9 +1,8 @@
 // The change log's costs: the diff of two real catalogues nine months apart (549 entries
-// after, 341 before) and of a catalogue with itself (what nearly every fetch finds), reading
-// the expiration dates from the body, and writing and reading a log of those changes.
+// after, 341 before) and of a catalogue with itself (what nearly every fetch finds), and
+// writing and reading a log of those changes.
 #include "catalogue/changes/CatalogueDiff.h"
 #include "catalogue/changes/ChangeLog.h"
-#include "catalogue/changes/ExpirationDates.h"
 
 #include <QFile>
 
@@ -33,8 +32,7 @@ changes::CatalogueSnapshot snapshotOf(const QByteArray& body, const char* fetche
     if (!decoded)
         qFatal("fixture does not decode: %s", qPrintable(decoded.error()));
     return {std::move(decoded).value(),
-            QDateTime::fromString(QString::fromLatin1(fetchedAt), Qt::ISODate),
-            changes::readExpirationDates(body)};
+            QDateTime::fromString(QString::fromLatin1(fetchedAt), Qt::ISODate)};
 }
 
 const changes::CatalogueSnapshot& older() {
@@ -69,16 +67,6 @@ void BM_DiffNothingChanged(benchmark::State& state) {
     state.SetLabel("2026-08-19 (549), fetched again 30 minutes later");
 }
 BENCHMARK(BM_DiffNothingChanged)->Unit(benchmark::kMicrosecond);
-
-// The decoders do not keep expiration_date; this is what reading it from the body costs.
-void BM_ReadExpirationDates(benchmark::State& state) {
-    for (auto _ : state) {
-        QHash<QString, QString> dates = changes::readExpirationDates(newerBody());
-        benchmark::DoNotOptimize(dates);
-    }
-    state.SetLabel("2026-08-19, 1.3 MB");
-}
-BENCHMARK(BM_ReadExpirationDates)->Unit(benchmark::kMicrosecond);
 
 QList<changes::LoggedChange> loggedNineMonths() {
     const QDateTime seen = newer().fetchedAt;
