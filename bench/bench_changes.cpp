@@ -1,6 +1,8 @@
 // The change log's costs: the diff of two real catalogues nine months apart (549 entries
-// after, 341 before) and of a catalogue with itself (what nearly every fetch finds), and
-// writing and reading a log of those changes.
+// after, 341 before) and of a catalogue with itself (what nearly every fetch finds), keeping
+// the baseline the next fetch is compared with, and writing and reading a log of those
+// changes.
+#include "catalogue/changes/CatalogueBaseline.h"
 #include "catalogue/changes/CatalogueDiff.h"
 #include "catalogue/changes/ChangeLog.h"
 
@@ -67,6 +69,29 @@ void BM_DiffNothingChanged(benchmark::State& state) {
     state.SetLabel("2026-08-19 (549), fetched again 30 minutes later");
 }
 BENCHMARK(BM_DiffNothingChanged)->Unit(benchmark::kMicrosecond);
+
+// What each fetch adds besides the diff: the baseline of the fetch before read back, and the
+// new one written.
+void BM_EncodeBaseline(benchmark::State& state) {
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray json = changes::encodeBaseline(newer());
+        bytes = json.size();
+        benchmark::DoNotOptimize(json);
+    }
+    state.counters["bytes"] = double(bytes);
+    state.SetLabel("2026-08-19 (549 entries, 1.28 MB as fetched)");
+}
+BENCHMARK(BM_EncodeBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeBaseline(benchmark::State& state) {
+    const QByteArray json = changes::encodeBaseline(newer());
+    for (auto _ : state) {
+        auto decoded = changes::decodeBaseline(json);
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+BENCHMARK(BM_DecodeBaseline)->Unit(benchmark::kMicrosecond);
 
 QList<changes::LoggedChange> loggedNineMonths() {
     const QDateTime seen = newer().fetchedAt;

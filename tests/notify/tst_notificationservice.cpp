@@ -1,6 +1,7 @@
 #include "notify/Notices.h"
 #include "notify/NotificationService.h"
 #include "platform/core/Settings.h"
+#include "support/ChangeSamples.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>
@@ -90,13 +91,6 @@ ORModel leaving(const char* name, const char* day) {
 
 Notice notice(const char* identifier, const char* title, const char* body) {
     return Notice{QString::fromUtf8(identifier), QString::fromUtf8(title), QString::fromUtf8(body)};
-}
-
-QStringList strings(std::initializer_list<const char*> texts) {
-    QStringList list;
-    for (const char* text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
 }
 
 QStringList titles(const QList<Notice>& posted) {
@@ -848,10 +842,11 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("three") << 3
-                               << strings({"m0 was removed", "m1 was removed", "m2 was removed"});
+                               << samples::lines(
+                                      {"m0 was removed", "m1 was removed", "m2 was removed"});
         QTest::newRow("seven") << 7
-                               << strings({"m0 was removed", "m1 was removed", "m2 was removed",
-                                           "4 more changes"});
+                               << samples::lines({"m0 was removed", "m1 was removed",
+                                                  "m2 was removed", "4 more changes"});
     }
 
     void manyChangesCollapse() {
@@ -891,16 +886,17 @@ private slots:
             service->noticeChanges({}, {leaving("a", "2026-03-10")}, watched, {}, today);
             service->noticeChanges({}, {leaving("a", "2026-03-10")}, watched, {}, today);
         }
-        QCOMPARE(titles(m_desktop.posted), strings({"a leaves in 9 days"}));
+        QCOMPARE(titles(m_desktop.posted), samples::lines({"a leaves in 9 days"}));
         reopenSettings();
         auto service = makeService();
         service->noticeChanges({}, {leaving("a", "2026-03-10")}, watched, {}, today.addDays(1));
         QCOMPARE(m_desktop.posted.size(), 1);
         // Moved to another day: told again, and the day past is forgotten.
         service->noticeChanges({}, {leaving("a", "2026-03-12")}, watched, {}, today.addDays(10));
-        QCOMPARE(titles(m_desktop.posted), strings({"a leaves in 9 days", "a leaves tomorrow"}));
+        QCOMPARE(titles(m_desktop.posted),
+                 samples::lines({"a leaves in 9 days", "a leaves tomorrow"}));
         QCOMPARE(m_settings->value(NotificationService::leavingToldKey).toStringList(),
-                 strings({"2026-03-12 p/a"}));
+                 samples::lines({"2026-03-12 p/a"}));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/core/Settings.h"
 #include "platform/desktop/FreedesktopNotifications.h"
 #include "support/CatalogueBuilder.h"
+#include "support/ChangeSamples.h"
 #include "support/FakeNotificationServer.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
@@ -20,6 +21,8 @@
 #include <QtTest>
 
 namespace {
+
+using samples::lines;
 
 const QByteArray cataloguePath = "/api/v1/models";
 
@@ -37,13 +40,6 @@ QByteArray catalogue(double priceOfOne, const QStringList& others = {QStringLite
 
 QList<CuratedModel> curated() {
     return {CuratedModel{QStringLiteral("a/one"), QStringLiteral("frontier"), 80, 50, {}, 1, 0}};
-}
-
-QStringList lines(std::initializer_list<const char*> texts) {
-    QStringList list;
-    for (const char* text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
 }
 
 } // namespace

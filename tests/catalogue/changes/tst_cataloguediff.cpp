@@ -11,6 +11,7 @@ using changes::Change;
 
 namespace {
 
+using samples::lines;
 using samples::utcTime;
 
 // A catalogue entry "p/<name>" named "P: <name>" with `pricing` (JSON text) and `extra` keys.
@@ -33,13 +34,6 @@ CatalogueSnapshot snapshot(const QByteArray& json, const QDateTime& fetchedAt = 
     if (!decoded)
         qFatal("catalogue does not decode: %s", qPrintable(decoded.error()));
     return {std::move(decoded).value(), fetchedAt};
-}
-
-QStringList lines(std::initializer_list<const char*> texts) {
-    QStringList list;
-    for (const char* text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
 }
 
 // "price p/a input 0.000001 -> 0.000002", "added p/b": what a table can state in one line.

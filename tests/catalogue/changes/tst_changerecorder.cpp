@@ -13,6 +13,7 @@ using changes::Change;
 
 namespace {
 
+using samples::lines;
 using samples::utcTime;
 
 CatalogueSnapshot snapshot(const QByteArray& json, const char* fetchedAt) {
@@ -38,13 +39,6 @@ QStringList described(const QList<changes::LoggedChange>& log) {
                      QLatin1Char(' ') + e.previousFetch.toString(Qt::ISODate) +
                      QStringLiteral(" -> ") + e.seen.toString(Qt::ISODate));
     return lines;
-}
-
-QStringList lines(std::initializer_list<const char*> texts) {
-    QStringList list;
-    for (const char* text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
 }
 
 // What the diff compares of an entry, as one value.

@@ -11,6 +11,8 @@ using changes::PriceKey;
 
 namespace {
 
+using samples::lines;
+
 // A change of "p/a" first seen on 2026-08-<day> at 10:00 UTC.
 LoggedChange at(int day, Kind kind, std::optional<PriceKey> key = std::nullopt,
                 const char* before = nullptr, const char* after = nullptr, const char* id = "p/a") {
@@ -45,13 +47,6 @@ QStringList described(const QList<changes::PriceInterval>& intervals) {
         lines.append(day(i.from) + QStringLiteral("..") + day(i.to) + QLatin1Char(' ') +
                      price(i.inputPrice) + QLatin1Char('/') + price(i.outputPrice));
     return lines;
-}
-
-QStringList lines(std::initializer_list<const char*> texts) {
-    QStringList list;
-    for (const char* text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
 }
 
 } // namespace
