@@ -182,6 +182,7 @@ void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
                                                              : model.basisBlendedPrice());
     }
     bool toldChanged = false;
+    m_droppedBelowAlert.clear();
     for (PriceAlert& alert : m_alerts) {
         const auto current =
             std::find_if(currentModels.begin(), currentModels.end(),
@@ -203,6 +204,7 @@ void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
         const double prior = priorPrices.value(alert.modelId, std::numeric_limits<double>::max());
         if (notices::alertFires(price, prior, alert.threshold)) {
             post(notices::priceDropNotice(*current, alert));
+            m_droppedBelowAlert.insert(alert.modelId);
             alert.notified = true;
             toldChanged = true;
         }
@@ -228,7 +230,9 @@ void NotificationService::noticeChanges(const QList<changes::Change>& found,
         QStringList order;
         QHash<QString, QList<changes::Change>> byModel;
         for (const changes::Change& c : found) {
-            if (!notices::isBlendedPriceChange(c) || !watched.contains(c.modelId))
+            // A drop its alert told of just now is not told twice.
+            if (!notices::isBlendedPriceChange(c) || !watched.contains(c.modelId) ||
+                m_droppedBelowAlert.contains(c.modelId))
                 continue;
             if (!byModel.contains(c.modelId))
                 order.append(c.modelId);

@@ -98,9 +98,10 @@ public:
     // nothing) and the whole catalogue now: tells of the watched models (`watchedIds`, and
     // every model with a price alert) whose input or output price rose or fell (one notice
     // per model), which the catalogue says leave within 14 days of `today` (once per model and
-    // day, remembered in the settings), and which were removed. Beyond three notices, one
-    // says how many more there are. Nothing is told, or remembered as told, while notices are
-    // not allowed.
+    // day, remembered in the settings), and which were removed. A price change is not told
+    // when checkPriceAlerts told of the model's drop below its alert just before. Beyond
+    // three notices, one says how many more there are. Nothing is told, or remembered as
+    // told, while notices are not allowed.
     void noticeChanges(const QList<changes::Change>& found, const QList<ORModel>& catalogue,
                        const QSet<QString>& watchedIds, ChangeNotices wanted, QDate today);
 
@@ -128,4 +129,6 @@ private:
     QVariant m_unreadableAlerts;
     // Models of the latest list checked whose price varies.
     QSet<QString> m_variablePriceIds;
+    // Models whose drop below their alert the latest check told of.
+    QSet<QString> m_droppedBelowAlert;
 };

@@ -837,6 +837,27 @@ private slots:
         QCOMPARE(m_desktop.posted, expected);
     }
 
+    // A drop below its alert is told once, by the alert; the next change of the price is
+    // told as a change again.
+    void dropToldByItsAlertIsNotToldAgain() {
+        auto service = makeService();
+        service->setAlert(QStringLiteral("p/a"), 2.0);
+        const QSet<QString> watched{QStringLiteral("p/a")};
+        service->checkPriceAlerts({model(QStringLiteral("p/a"), 1.5, QStringLiteral("P: a"))},
+                                  {model(QStringLiteral("p/a"), 2.5, QStringLiteral("P: a"))});
+        service->noticeChanges(
+            {priceChange("a", changes::PriceKey::Input, "0.0000025", "0.0000015")}, {}, watched, {},
+            QDate(2026, 3, 1));
+        QCOMPARE(titles(m_desktop.posted), samples::lines({"a dropped below threshold"}));
+        service->checkPriceAlerts({model(QStringLiteral("p/a"), 1.0, QStringLiteral("P: a"))},
+                                  {model(QStringLiteral("p/a"), 1.5, QStringLiteral("P: a"))});
+        service->noticeChanges(
+            {priceChange("a", changes::PriceKey::Input, "0.0000015", "0.000001")}, {}, watched, {},
+            QDate(2026, 3, 1));
+        QCOMPARE(titles(m_desktop.posted),
+                 samples::lines({"a dropped below threshold", "a: price down"}));
+    }
+
     // Many at once: three as they are, then one for the rest, like the new-model notices.
     void manyChangesCollapse_data() {
         QTest::addColumn<int>("count");
