@@ -1,9 +1,10 @@
 // The change log's costs: the diff of two real catalogues nine months apart (549 entries
-// after, 341 before) and of a catalogue with itself (what nearly every fetch finds), reading
-// the expiration dates from the body, and writing and reading a log of those changes.
+// after, 341 before) and of a catalogue with itself (what nearly every fetch finds), keeping
+// the baseline the next fetch is compared with, and writing and reading a log of those
+// changes.
+#include "catalogue/changes/CatalogueBaseline.h"
 #include "catalogue/changes/CatalogueDiff.h"
 #include "catalogue/changes/ChangeLog.h"
-#include "catalogue/changes/ExpirationDates.h"
 
 #include <QFile>
 
@@ -33,8 +34,7 @@ changes::CatalogueSnapshot snapshotOf(const QByteArray& body, const char* fetche
     if (!decoded)
         qFatal("fixture does not decode: %s", qPrintable(decoded.error()));
     return {std::move(decoded).value(),
-            QDateTime::fromString(QString::fromLatin1(fetchedAt), Qt::ISODate),
-            changes::readExpirationDates(body)};
+            QDateTime::fromString(QString::fromLatin1(fetchedAt), Qt::ISODate)};
 }
 
 const changes::CatalogueSnapshot& older() {
@@ -70,15 +70,28 @@ void BM_DiffNothingChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_DiffNothingChanged)->Unit(benchmark::kMicrosecond);
 
-// The decoders do not keep expiration_date; this is what reading it from the body costs.
-void BM_ReadExpirationDates(benchmark::State& state) {
+// What each fetch adds besides the diff: the baseline of the fetch before read back, and the
+// new one written.
+void BM_EncodeBaseline(benchmark::State& state) {
+    qsizetype bytes = 0;
     for (auto _ : state) {
-        QHash<QString, QString> dates = changes::readExpirationDates(newerBody());
-        benchmark::DoNotOptimize(dates);
+        const QByteArray json = changes::encodeBaseline(newer());
+        bytes = json.size();
+        benchmark::DoNotOptimize(json);
     }
-    state.SetLabel("2026-08-19, 1.3 MB");
+    state.counters["bytes"] = double(bytes);
+    state.SetLabel("2026-08-19 (549 entries, 1.28 MB as fetched)");
 }
-BENCHMARK(BM_ReadExpirationDates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeBaseline(benchmark::State& state) {
+    const QByteArray json = changes::encodeBaseline(newer());
+    for (auto _ : state) {
+        auto decoded = changes::decodeBaseline(json);
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+BENCHMARK(BM_DecodeBaseline)->Unit(benchmark::kMicrosecond);
 
 QList<changes::LoggedChange> loggedNineMonths() {
     const QDateTime seen = newer().fetchedAt;

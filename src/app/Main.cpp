@@ -2,6 +2,7 @@
 
 #include "app/common/CommandLine.h"
 #include "app/common/Version.h"
+#include "app/terminal/ExportModes.h"
 #include "app/terminal/PrintMode.h"
 #include "app/terminal/WatchMode.h"
 #include "app/tray/TrayApp.h"
@@ -37,6 +38,21 @@ int runPrint(int argc, char** argv, const Options& options) {
     return result.exitCode;
 }
 
+// --changes and --history: the tray's files, read once.
+int runExport(int argc, char** argv, const Options& options) {
+    QCoreApplication application(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    const PrintResult result =
+        options.changes
+            ? runChangesMode(options, platform::changeLogPath(), QDateTime::currentDateTimeUtc(),
+                             QTimeZone::systemTimeZone())
+            : runHistoryMode(options, platform::historyFilePath(), platform::changeLogPath(),
+                             platform::catalogueCachePath(), QTimeZone::systemTimeZone());
+    write(stdout, result.out);
+    write(stderr, result.err);
+    return result.exitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -62,11 +78,14 @@ int main(int argc, char** argv) {
         break;
     }
     // The tray and --watch run for the whole session: neither may keep a pipe of the bar or
-    // launcher that started it open. A one-shot --print ends within seconds and lets go anyway.
-    if (!parsed.options.print || parsed.options.watch)
+    // launcher that started it open. The one-shot modes end within seconds and let go anyway.
+    const bool oneShot = parsed.options.print || parsed.options.changes || parsed.options.history;
+    if (!oneShot || parsed.options.watch)
         platform::closeInheritedDescriptors();
     if (parsed.options.print)
         return runPrint(argc, argv, parsed.options);
+    if (parsed.options.changes || parsed.options.history)
+        return runExport(argc, argv, parsed.options);
     return runTray(argc, argv, parsed.options, launchedAtMs);
 }
 

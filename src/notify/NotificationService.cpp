@@ -182,6 +182,7 @@ void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
                                                              : model.basisBlendedPrice());
     }
     bool toldChanged = false;
+    m_droppedBelowAlert.clear();
     for (PriceAlert& alert : m_alerts) {
         const auto current =
             std::find_if(currentModels.begin(), currentModels.end(),
@@ -203,6 +204,7 @@ void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
         const double prior = priorPrices.value(alert.modelId, std::numeric_limits<double>::max());
         if (notices::alertFires(price, prior, alert.threshold)) {
             post(notices::priceDropNotice(*current, alert));
+            m_droppedBelowAlert.insert(alert.modelId);
             alert.notified = true;
             toldChanged = true;
         }
@@ -210,6 +212,77 @@ void NotificationService::checkPriceAlerts(const QList<AIModel>& currentModels,
     // Not a change the views show (alerts() lists no such flag to them): stored, not announced.
     if (toldChanged)
         storeAlerts();
+}
+
+void NotificationService::noticeChanges(const QList<changes::Change>& found,
+                                        const QList<ORModel>& catalogue,
+                                        const QSet<QString>& watchedIds, ChangeNotices wanted,
+                                        QDate today) {
+    if (!isAuthorized())
+        return;
+    QSet<QString> watched = watchedIds;
+    for (const PriceAlert& alert : m_alerts)
+        watched.insert(alert.modelId);
+
+    QList<notices::Notice> list;
+    if (wanted.prices) {
+        // One notice per model, however many of its prices changed.
+        QStringList order;
+        QHash<QString, QList<changes::Change>> byModel;
+        for (const changes::Change& c : found) {
+            // A drop its alert told of just now is not told twice.
+            if (!notices::isBlendedPriceChange(c) || !watched.contains(c.modelId) ||
+                m_droppedBelowAlert.contains(c.modelId))
+                continue;
+            if (!byModel.contains(c.modelId))
+                order.append(c.modelId);
+            byModel[c.modelId].append(c);
+        }
+        for (const QString& id : order)
+            list.append(notices::priceChangeNotice(byModel.value(id)));
+    }
+    if (wanted.leaving)
+        list += leavingNotices(catalogue, watched, today);
+    if (wanted.removed) {
+        for (const changes::Change& c : found) {
+            const bool removal =
+                c.kind == changes::Kind::Removed || c.kind == changes::Kind::FreeVariantEnded;
+            if (removal && watched.contains(c.modelId))
+                list.append(notices::removedNotice(c));
+        }
+    }
+    for (const notices::Notice& notice : notices::collapsedChangeNotices(list))
+        post(notice);
+}
+
+QList<notices::Notice> NotificationService::leavingNotices(const QList<ORModel>& catalogue,
+                                                           const QSet<QString>& watched,
+                                                           QDate today) {
+    const QStringList stored = m_settings.value(leavingToldKey).toStringList();
+    QStringList told;
+    // Once the day is past, the model is gone or stays after all: nothing to remember.
+    for (const QString& entry : stored)
+        if (QDate::fromString(entry.section(QLatin1Char(' '), 0, 0), Qt::ISODate) >= today)
+            told.append(entry);
+
+    QList<notices::Notice> list;
+    QSet<QString> looked;
+    for (const ORModel& entry : catalogue) {
+        if (!entry.expirationDate || !watched.contains(entry.id) || looked.contains(entry.id))
+            continue;
+        looked.insert(entry.id);
+        const std::optional<QDate> leaves = makeModel(entry, nullptr, false).expirationDate;
+        if (!leaves || *leaves < today || today.daysTo(*leaves) > notices::leavingNoticeDays)
+            continue;
+        const QString key = leaves->toString(Qt::ISODate) + QLatin1Char(' ') + entry.id;
+        if (told.contains(key))
+            continue;
+        told.append(key);
+        list.append(notices::leavingNotice(entry.id, entry.name, *leaves, today));
+    }
+    if (told != stored)
+        m_settings.setValue(leavingToldKey, told);
+    return list;
 }
 
 void NotificationService::post(const notices::Notice& notice) {

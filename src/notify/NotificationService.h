@@ -1,9 +1,11 @@
 #pragma once
 
+#include "catalogue/changes/CatalogueDiff.h"
 #include "catalogue/models/AIModel.h"
 #include "notify/PriceAlert.h"
 #include "platform/desktop/DesktopNotifications.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -36,6 +38,10 @@ public:
 
     static inline const QString alertsKey = QStringLiteral("Pricelark.notifications.priceAlerts");
     static inline const QString seenIdsKey = QStringLiteral("Pricelark.notifications.seenModelIds");
+    // "2026-12-31 openai/gpt-4o": each model told of leaving, with the day it leaves, until
+    // that day is past.
+    static inline const QString leavingToldKey =
+        QStringLiteral("Pricelark.notifications.leavingTold");
     // A stored list that cannot be read is copied under this prefix and the time it was
     // replaced ("…priceAlerts.broken-20261213T112900") before the first change overwrites it.
     static inline const QString brokenAlertsKeyPrefix = alertsKey + QStringLiteral(".broken-");
@@ -82,6 +88,23 @@ public:
     void checkPriceAlerts(const QList<AIModel>& currentModels,
                           const QList<AIModel>& previousModels);
 
+    // Which notices of catalogue changes are wanted (Preferences → Notifications).
+    struct ChangeNotices {
+        bool prices = true;
+        bool leaving = true;
+        bool removed = true;
+    };
+    // After each fetch, with what the change log found since the fetch before (`found`, maybe
+    // nothing) and the whole catalogue now: tells of the watched models (`watchedIds`, and
+    // every model with a price alert) whose input or output price rose or fell (one notice
+    // per model), which the catalogue says leave within 14 days of `today` (once per model and
+    // day, remembered in the settings), and which were removed. A price change is not told
+    // when checkPriceAlerts told of the model's drop below its alert just before. Beyond
+    // three notices, one says how many more there are. Nothing is told, or remembered as
+    // told, while notices are not allowed.
+    void noticeChanges(const QList<changes::Change>& found, const QList<ORModel>& catalogue,
+                       const QSet<QString>& watchedIds, ChangeNotices wanted, QDate today);
+
     QVariantList alertMaps() const;
 
 signals:
@@ -94,6 +117,9 @@ private:
     // The stored seen list, or nothing when it is missing or not a list of strings.
     std::optional<QStringList> storedSeenIds() const;
     void post(const notices::Notice& notice);
+    // Leaving notices for the watched models of `catalogue` not told before.
+    QList<notices::Notice> leavingNotices(const QList<ORModel>& catalogue,
+                                          const QSet<QString>& watched, QDate today);
 
     QSettings& m_settings;
     platform::DesktopNotifications& m_desktop;
@@ -103,4 +129,6 @@ private:
     QVariant m_unreadableAlerts;
     // Models of the latest list checked whose price varies.
     QSet<QString> m_variablePriceIds;
+    // Models whose drop below their alert the latest check told of.
+    QSet<QString> m_droppedBelowAlert;
 };

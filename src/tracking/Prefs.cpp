@@ -159,3 +159,30 @@ void Prefs::setPanelShows(const QString& value) {
     if (write(panelShowsKey, value))
         emit panelShowsChanged();
 }
+
+bool Prefs::notifyPriceChanges() const {
+    return readBool(notifyPriceChangesKey, true);
+}
+
+void Prefs::setNotifyPriceChanges(bool value) {
+    if (write(notifyPriceChangesKey, value))
+        emit notifyPriceChangesChanged();
+}
+
+bool Prefs::notifyLeaving() const {
+    return readBool(notifyLeavingKey, true);
+}
+
+void Prefs::setNotifyLeaving(bool value) {
+    if (write(notifyLeavingKey, value))
+        emit notifyLeavingChanged();
+}
+
+bool Prefs::notifyRemoved() const {
+    return readBool(notifyRemovedKey, true);
+}
+
+void Prefs::setNotifyRemoved(bool value) {
+    if (write(notifyRemovedKey, value))
+        emit notifyRemovedChanged();
+}

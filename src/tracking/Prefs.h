@@ -21,6 +21,13 @@ class Prefs : public QObject {
         bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(bool lightTheme READ lightTheme WRITE setLightTheme NOTIFY lightThemeChanged)
     Q_PROPERTY(QString panelShows READ panelShows WRITE setPanelShows NOTIFY panelShowsChanged)
+    // Which notices of the watched models' catalogue changes are wanted; all on by default.
+    Q_PROPERTY(bool notifyPriceChanges READ notifyPriceChanges WRITE setNotifyPriceChanges NOTIFY
+                   notifyPriceChangesChanged)
+    Q_PROPERTY(
+        bool notifyLeaving READ notifyLeaving WRITE setNotifyLeaving NOTIFY notifyLeavingChanged)
+    Q_PROPERTY(
+        bool notifyRemoved READ notifyRemoved WRITE setNotifyRemoved NOTIFY notifyRemovedChanged)
 
 public:
     static inline const QString showInMenuBarKey = QStringLiteral("showInMenuBar");
@@ -30,6 +37,9 @@ public:
     static inline const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
     static inline const QString lightThemeKey = QStringLiteral("lightTheme");
     static inline const QString panelShowsKey = QStringLiteral("panelShows");
+    static inline const QString notifyPriceChangesKey = QStringLiteral("notifyPriceChanges");
+    static inline const QString notifyLeavingKey = QStringLiteral("notifyLeaving");
+    static inline const QString notifyRemovedKey = QStringLiteral("notifyRemoved");
 
     // What the status item shows (Preferences → "Panel shows"): the label beside the star, the
     // price drawn in the icon (for panels that draw no label), or whichever suits the panel.
@@ -63,6 +73,12 @@ public:
     // a value other than those three is refused and not stored.
     QString panelShows() const;
     void setPanelShows(const QString& value);
+    bool notifyPriceChanges() const;
+    void setNotifyPriceChanges(bool value);
+    bool notifyLeaving() const;
+    void setNotifyLeaving(bool value);
+    bool notifyRemoved() const;
+    void setNotifyRemoved(bool value);
 
 signals:
     void showInMenuBarChanged();
@@ -72,6 +88,9 @@ signals:
     void launchAtLoginChanged();
     void lightThemeChanged();
     void panelShowsChanged();
+    void notifyPriceChangesChanged();
+    void notifyLeavingChanged();
+    void notifyRemovedChanged();
 
 private:
     bool readBool(const QString& key, bool fallback) const;

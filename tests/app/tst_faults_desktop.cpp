@@ -141,20 +141,24 @@ private slots:
                                         "gone; no notices are shown until one runs again")});
         }
 
-        // A server starts again: the next new model and the next drop are told.
+        // A server starts again: the next new model, the watched price going back up and the
+        // next drop are told (the drop once, by its alert).
         QVERIFY(server.start());
         QTRY_VERIFY(notifications.isAuthorized());
         QVERIFY(refreshWith(m_server, *delegate,
                             catalogue(QStringLiteral("0.00000125"),
                                       {QStringLiteral("x/new"), QStringLiteral("y/newer")})));
-        QTRY_COMPARE(server.calls().size(), 1);
+        QTRY_COMPARE(server.calls().size(), 2);
         QVERIFY2(server.calls().at(0).body.contains(QStringLiteral("newer")),
                  qPrintable(server.calls().at(0).body));
+        QCOMPARE(server.calls().at(1).summary, QStringLiteral("GPT-5: price up"));
         QVERIFY(refreshWith(m_server, *delegate,
                             catalogue(QStringLiteral("0.0000005"),
                                       {QStringLiteral("x/new"), QStringLiteral("y/newer")})));
-        QTRY_COMPARE(server.calls().size(), 2);
-        QCOMPARE(server.calls().at(1).summary, QStringLiteral("GPT-5 dropped below threshold"));
+        QTRY_COMPARE(server.calls().size(), 3);
+        QCOMPARE(server.calls().at(2).summary, QStringLiteral("GPT-5 dropped below threshold"));
+        QTest::qWait(50); // nothing more arrives
+        QCOMPARE(server.calls().size(), 3);
         notifications.removeAlert(gpt5);
     }
 

@@ -1,6 +1,7 @@
 #include "notify/Notices.h"
 #include "notify/NotificationService.h"
 #include "platform/core/Settings.h"
+#include "support/ChangeSamples.h"
 #include "support/TestEnv.h"
 
 #include <QRegularExpression>
@@ -60,6 +61,43 @@ AIModel windowed(const QString& id, double input, double output, double peakInpu
     m.timeWindows = {{800, 2000, std::nullopt, {peakInput, peakOutput, std::nullopt}},
                      {2000, 800, std::nullopt, {offInput, offOutput, std::nullopt}}};
     return m;
+}
+
+// A catalogue change of a model "p/<name>" named "P: <name>".
+changes::Change priceChange(const char* name, changes::PriceKey key, const char* before,
+                            const char* after) {
+    const QString id = QStringLiteral("p/") + QLatin1String(name);
+    return {changes::Kind::Price,
+            id,
+            QStringLiteral("P: ") + QLatin1String(name),
+            key,
+            QLatin1String(before),
+            QLatin1String(after)};
+}
+
+changes::Change removal(const char* name, changes::Kind kind = changes::Kind::Removed) {
+    const QString id = QStringLiteral("p/") + QLatin1String(name);
+    return {kind,         id,           QStringLiteral("P: ") + QLatin1String(name),
+            std::nullopt, std::nullopt, std::nullopt};
+}
+
+ORModel leaving(const char* name, const char* day) {
+    ORModel entry;
+    entry.id = QStringLiteral("p/") + QLatin1String(name);
+    entry.name = QStringLiteral("P: ") + QLatin1String(name);
+    entry.expirationDate = QLatin1String(day);
+    return entry;
+}
+
+Notice notice(const char* identifier, const char* title, const char* body) {
+    return Notice{QString::fromUtf8(identifier), QString::fromUtf8(title), QString::fromUtf8(body)};
+}
+
+QStringList titles(const QList<Notice>& posted) {
+    QStringList list;
+    for (const Notice& n : posted)
+        list.append(n.title);
+    return list;
 }
 
 QStringList ids(int count, const QString& prefix = QStringLiteral("p/m")) {
@@ -706,6 +744,180 @@ private slots:
         const auto decoded = ::decodePriceAlerts(encodePriceAlerts(alerts));
         QVERIFY(decoded.ok());
         QCOMPARE(decoded.value(), alerts);
+    }
+
+    // The watched models' catalogue changes, one notice each; the models nobody watches, and
+    // the kinds turned off, tell nothing.
+    void changeNotices_data() {
+        using changes::PriceKey;
+        QTest::addColumn<QList<changes::Change>>("found");
+        QTest::addColumn<QList<ORModel>>("catalogue");
+        QTest::addColumn<int>("offKind"); // 0 none, 1 prices, 2 leaving, 3 removed
+        QTest::addColumn<QList<Notice>>("expected");
+        const QList<ORModel> none;
+        const QList<changes::Change> nothing;
+        changes::Change appears = priceChange("a", PriceKey::Output, "", "0.000003");
+        appears.oldValue.reset();
+
+        QTest::newRow("input fell")
+            << QList{priceChange("a", PriceKey::Input, "0.000003", "0.0000025")} << none << 0
+            << QList{notice("price-change-p/a", "a: price down", "Input $3.00 → $2.50")};
+        QTest::newRow("input and output rose, one notice")
+            << QList{priceChange("a", PriceKey::Input, "0.000001", "0.000002"),
+                     priceChange("a", PriceKey::Output, "0.000002", "0.000003")}
+            << none << 0
+            << QList{notice("price-change-p/a", "a: price up",
+                            "Input $1.00 → $2.00, output $2.00 → $3.00")};
+        QTest::newRow("opposite ways, as much")
+            << QList{priceChange("a", PriceKey::Input, "0.000002", "0.000001"),
+                     priceChange("a", PriceKey::Output, "0", "0.000003")}
+            << none << 0
+            << QList{notice("price-change-p/a", "a: price changed",
+                            "Input $2.00 → $1.00, output free → $3.00")};
+        QTest::newRow("a price that appears")
+            << QList{appears} << none << 0
+            << QList{notice("price-change-p/a", "a: price up", "Output none → $3.00")};
+        QTest::newRow("cache price is not the blended price")
+            << QList{priceChange("a", PriceKey::CacheRead, "0.000001", "0.0000001")} << none << 0
+            << QList<Notice>();
+        QTest::newRow("a model nobody watches")
+            << QList{priceChange("x", PriceKey::Input, "0.000003", "0.0000025")} << none << 0
+            << QList<Notice>();
+        QTest::newRow("price notices off")
+            << QList{priceChange("a", PriceKey::Input, "0.000003", "0.0000025")} << none << 1
+            << QList<Notice>();
+
+        QTest::newRow("leaves in 14 days")
+            << nothing << QList{leaving("a", "2026-03-15")} << 0
+            << QList{notice("leaving-p/a", "a leaves in 14 days",
+                            "The catalogue lists it until 15 Mar 2026.")};
+        QTest::newRow("leaves today, given as a time")
+            << nothing << QList{leaving("a", "2026-03-01T23:59:59Z")} << 0
+            << QList{notice("leaving-p/a", "a leaves today",
+                            "The catalogue lists it until 1 Mar 2026.")};
+        QTest::newRow("leaves in 15 days")
+            << nothing << QList{leaving("a", "2026-03-16")} << 0 << QList<Notice>();
+        QTest::newRow("day past") << nothing << QList{leaving("a", "2026-02-28")} << 0
+                                  << QList<Notice>();
+        QTest::newRow("no day") << nothing << QList{leaving("a", "soon")} << 0 << QList<Notice>();
+        QTest::newRow("leaving, not watched")
+            << nothing << QList{leaving("x", "2026-03-02")} << 0 << QList<Notice>();
+        QTest::newRow("leaving notices off")
+            << nothing << QList{leaving("a", "2026-03-02")} << 2 << QList<Notice>();
+
+        QTest::newRow("removed") << QList{removal("a")} << none << 0
+                                 << QList{notice("removed-p/a", "a was removed",
+                                                 "It is no longer in the catalogue.")};
+        QTest::newRow("free variant ended")
+            << QList{removal("b", changes::Kind::FreeVariantEnded)} << none << 0
+            << QList{notice("removed-p/b", "b was removed",
+                            "Its free variant ended; the paid model stays.")};
+        QTest::newRow("removed, not watched")
+            << QList{removal("x")} << none << 0 << QList<Notice>();
+        QTest::newRow("removal notices off") << QList{removal("a")} << none << 3 << QList<Notice>();
+        QTest::newRow("the others stay on")
+            << QList{removal("a"), priceChange("b", PriceKey::Input, "0.000002", "0.000001")}
+            << QList{leaving("c", "2026-03-02")} << 1
+            << QList{notice("leaving-p/c", "c leaves tomorrow",
+                            "The catalogue lists it until 2 Mar 2026."),
+                     notice("removed-p/a", "a was removed", "It is no longer in the catalogue.")};
+    }
+
+    void changeNotices() {
+        QFETCH(QList<changes::Change>, found);
+        QFETCH(QList<ORModel>, catalogue);
+        QFETCH(int, offKind);
+        QFETCH(QList<Notice>, expected);
+        auto service = makeService();
+        // "p/b" is watched through its price alert only.
+        service->setAlert(QStringLiteral("p/b"), 0.5);
+        const QSet<QString> watched{QStringLiteral("p/a"), QStringLiteral("p/c")};
+        const NotificationService::ChangeNotices wanted{offKind != 1, offKind != 2, offKind != 3};
+        service->noticeChanges(found, catalogue, watched, wanted, QDate(2026, 3, 1));
+        QCOMPARE(m_desktop.posted, expected);
+    }
+
+    // A drop below its alert is told once, by the alert; the next change of the price is
+    // told as a change again.
+    void dropToldByItsAlertIsNotToldAgain() {
+        auto service = makeService();
+        service->setAlert(QStringLiteral("p/a"), 2.0);
+        const QSet<QString> watched{QStringLiteral("p/a")};
+        service->checkPriceAlerts({model(QStringLiteral("p/a"), 1.5, QStringLiteral("P: a"))},
+                                  {model(QStringLiteral("p/a"), 2.5, QStringLiteral("P: a"))});
+        service->noticeChanges(
+            {priceChange("a", changes::PriceKey::Input, "0.0000025", "0.0000015")}, {}, watched, {},
+            QDate(2026, 3, 1));
+        QCOMPARE(titles(m_desktop.posted), samples::lines({"a dropped below threshold"}));
+        service->checkPriceAlerts({model(QStringLiteral("p/a"), 1.0, QStringLiteral("P: a"))},
+                                  {model(QStringLiteral("p/a"), 1.5, QStringLiteral("P: a"))});
+        service->noticeChanges(
+            {priceChange("a", changes::PriceKey::Input, "0.0000015", "0.000001")}, {}, watched, {},
+            QDate(2026, 3, 1));
+        QCOMPARE(titles(m_desktop.posted),
+                 samples::lines({"a dropped below threshold", "a: price down"}));
+    }
+
+    // Many at once: three as they are, then one for the rest, like the new-model notices.
+    void manyChangesCollapse_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("three") << 3
+                               << samples::lines(
+                                      {"m0 was removed", "m1 was removed", "m2 was removed"});
+        QTest::newRow("seven") << 7
+                               << samples::lines({"m0 was removed", "m1 was removed",
+                                                  "m2 was removed", "4 more changes"});
+    }
+
+    void manyChangesCollapse() {
+        QFETCH(int, count);
+        QFETCH(QStringList, expected);
+        auto service = makeService();
+        QList<changes::Change> found;
+        QSet<QString> watched;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = "m" + QByteArray::number(i);
+            found.append(removal(name.constData()));
+            watched.insert(found.last().modelId);
+        }
+        service->noticeChanges(found, {}, watched, {}, QDate(2026, 3, 1));
+        QCOMPARE(titles(m_desktop.posted), expected);
+        if (count > 3)
+            QCOMPARE(m_desktop.posted.last(),
+                     notice("changes-extra", "4 more changes", "Open Pricelark to see them."));
+    }
+
+    // A model leaving is told once for its day, also across a restart; a new day is news,
+    // and nothing is remembered while notices are not allowed.
+    void leavingIsToldOncePerDay() {
+        const QSet<QString> watched{QStringLiteral("p/a")};
+        const QDate today(2026, 3, 1);
+        m_desktop.answer = Authorization::Denied;
+        {
+            auto service = makeService();
+            service->noticeChanges({}, {leaving("a", "2026-03-10")}, watched, {}, today);
+            QVERIFY(m_desktop.posted.isEmpty());
+        }
+        QVERIFY(!m_settings->contains(NotificationService::leavingToldKey));
+
+        m_desktop.answer = Authorization::Authorized;
+        {
+            auto service = makeService();
+            service->noticeChanges({}, {leaving("a", "2026-03-10")}, watched, {}, today);
+            service->noticeChanges({}, {leaving("a", "2026-03-10")}, watched, {}, today);
+        }
+        QCOMPARE(titles(m_desktop.posted), samples::lines({"a leaves in 9 days"}));
+        reopenSettings();
+        auto service = makeService();
+        service->noticeChanges({}, {leaving("a", "2026-03-10")}, watched, {}, today.addDays(1));
+        QCOMPARE(m_desktop.posted.size(), 1);
+        // Moved to another day: told again, and the day past is forgotten.
+        service->noticeChanges({}, {leaving("a", "2026-03-12")}, watched, {}, today.addDays(10));
+        QCOMPARE(titles(m_desktop.posted),
+                 samples::lines({"a leaves in 9 days", "a leaves tomorrow"}));
+        QCOMPARE(m_settings->value(NotificationService::leavingToldKey).toStringList(),
+                 samples::lines({"2026-03-12 p/a"}));
     }
 };
 

@@ -47,9 +47,10 @@ grep -q "^\.TH PRICELARK 1 .*\"Pricelark $version\"" "$page" ||
   fail "the page's .TH line does not name Pricelark $version"
 
 # Every field name of the JSON the print mode writes, at any depth (with and without a search,
-# which adds one), must appear as a word of the rendered page. The program runs in a home of
-# its own, against a local catalogue and a configuration that cannot be read (the built-in one
-# answers).
+# which adds one), and of the JSON of --changes and --history (over a change log and a price
+# history written here, so that every kind of object is there), must appear as a word of the
+# rendered page. The program runs in a home of its own, against a local catalogue and a
+# configuration that cannot be read (the built-in one answers).
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 printed() {
@@ -61,6 +62,26 @@ json=$(printed) || fail "pricelark --print --json failed"
 searched=$(printed --search gpt) || fail "pricelark --print --json --search failed"
 fields=$(jq -rs '[.[] | paths | .[] | strings] | unique | .[]' <<<"$json$searched")
 [[ -n $fields ]] || fail "found no fields in the output of pricelark --print --json"
+
+mkdir -p "$home/data/Pricelark"
+cat >"$home/data/Pricelark/changes.json" <<'LOG'
+{"version":1,"changes":[{"seen":"2026-08-19T10:00:00Z","previousFetch":"2026-08-18T10:00:00Z","id":"p/a","name":"P: A","kind":"price","key":"input","old":"0.000001","new":"0.000002"}]}
+LOG
+cat >"$home/data/Pricelark/history.json" <<'HISTORY'
+[{"modelId":"p/b","date":"2026-08-18T00:00:00Z","inputPrice":1,"outputPrice":2,"blendedPrice":1.25}]
+HISTORY
+exported() {
+  HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
+    "$binary" "$@" --format json
+}
+changes=$(exported --changes) || fail "pricelark --changes --format json failed"
+history=$(exported --history) || fail "pricelark --history --format json failed"
+exported_fields=$(jq -rs '[.[] | paths | .[] | strings] | unique | .[]' <<<"$changes$history")
+for field in changes seen previousFetch models source prices day from to; do
+  grep -qx -- "$field" <<<"$exported_fields" ||
+    fail "pricelark --changes and --history --format json have no field $field"
+done
+fields+=$'\n'$exported_fields
 rendered=$(LANG=C.UTF-8 MANWIDTH=1000 man -l "$page" 2>/dev/null | col -b)
 for field in $fields; do
   grep -qw -- "$field" <<<"$rendered" || fail "the man page does not explain the JSON field $field"

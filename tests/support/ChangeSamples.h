@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdlib>
 
@@ -14,6 +15,14 @@ inline QDateTime utcTime(const char* iso) {
     if (!time.isValid())
         qFatal("bad time in test: %s", iso);
     return time.toUTC();
+}
+
+// The texts as a list, for the expected lines of a table row.
+inline QStringList lines(std::initializer_list<const char*> texts) {
+    QStringList list;
+    for (const char* text : texts)
+        list.append(QString::fromUtf8(text));
+    return list;
 }
 
 } // namespace samples

@@ -37,6 +37,9 @@ private slots:
         QCOMPARE(prefs.showInMenuBar(), true);
         QCOMPARE(prefs.launchAtLogin(), false);
         QCOMPARE(prefs.defaultFilter(), QStringLiteral("top10"));
+        QCOMPARE(prefs.notifyPriceChanges(), true);
+        QCOMPARE(prefs.notifyLeaving(), true);
+        QCOMPARE(prefs.notifyRemoved(), true);
         QVERIFY(m_settings->allKeys().isEmpty());
     }
 
@@ -52,6 +55,7 @@ private slots:
             prefs.setLaunchAtLogin(true);
             prefs.setShowInMenuBar(false);
             prefs.setDefaultFilter(QStringLiteral("all"));
+            prefs.setNotifyLeaving(false);
             QCOMPARE(style.count(), 1);
             QCOMPARE(light.count(), 1);
         }
@@ -66,6 +70,8 @@ private slots:
         QCOMPARE(prefs.launchAtLogin(), true);
         QCOMPARE(prefs.showInMenuBar(), false);
         QCOMPARE(prefs.defaultFilter(), QStringLiteral("all"));
+        QCOMPARE(prefs.notifyLeaving(), false);
+        QCOMPARE(prefs.notifyPriceChanges(), true);
     }
 
     // Values of the wrong type (hand-edited, or from another program) read as the defaults.

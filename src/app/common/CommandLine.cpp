@@ -36,6 +36,27 @@ const QList<std::pair<OutputFormat, QString>>& formatNames() {
     return names;
 }
 
+// --format of --changes and --history, and the model id of --history; the reason when they
+// are not understood.
+std::optional<QString> readExportOptions(const QCommandLineParser& parser,
+                                         const QCommandLineOption& format, Options& o) {
+    const QStringList formats = o.changes
+                                    ? QStringList{QStringLiteral("text"), QStringLiteral("json"),
+                                                  QStringLiteral("csv"), QStringLiteral("atom")}
+                                    : QStringList{QStringLiteral("csv"), QStringLiteral("json")};
+    o.exportFormat = parser.isSet(format) ? parser.value(format) : formats.constFirst();
+    if (!formats.contains(o.exportFormat))
+        return QStringLiteral("Unknown format for --%1: %2 (%3)")
+            .arg(o.changes ? QStringLiteral("changes") : QStringLiteral("history"), o.exportFormat,
+                 formats.join(QStringLiteral(", ")));
+    if (o.history && !parser.positionalArguments().isEmpty()) {
+        o.historyId = parser.positionalArguments().constFirst().trimmed();
+        if (o.historyId.isEmpty())
+            return QStringLiteral("--history needs a model id, or none for every model.");
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString outputFormatName(OutputFormat format) {
@@ -76,7 +97,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption format(
         QStringLiteral("format"),
         QStringLiteral("With --print: print as <format>: text (the default), json, or a status "
-                       "bar's: waybar, i3blocks, polybar, genmon."),
+                       "bar's: waybar, i3blocks, polybar, genmon. With --changes: text (the "
+                       "default), json, csv or atom. With --history: csv (the default) or json."),
         QStringLiteral("format"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("With --print: the same as --format json."));
@@ -91,6 +113,21 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("With --print: print the models whose name, id or provider contains "
                        "<text>, the listed ones first, then those of the whole catalogue."),
         QStringLiteral("text"));
+    const QCommandLineOption changes(
+        QStringLiteral("changes"),
+        QStringLiteral("Print the catalogue's change log that the tray app keeps (models added, "
+                       "removed or leaving, prices changed), then exit; nothing is fetched (see "
+                       "--since and --format)."));
+    const QCommandLineOption since(
+        QStringLiteral("since"),
+        QStringLiteral("With --changes: only the changes seen since <when>, a period back from "
+                       "now (24h, 7d, 2w) or a day (2026-11-01)."),
+        QStringLiteral("when"));
+    const QCommandLineOption history(
+        QStringLiteral("history"),
+        QStringLiteral("Print the daily price history of the model whose id follows, or of every "
+                       "model, then exit; a model without daily prices has its prices over time "
+                       "from the change log (see --format)."));
     const QCommandLineOption catalogueUrl(QStringLiteral("catalogue-url"),
                                           QStringLiteral("Read the model catalogue from <url>."),
                                           QStringLiteral("url"));
@@ -108,8 +145,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                        "option the key goes to %1 alone, whatever --catalogue-url says.")
             .arg(platform::defaultApiUrl().toString()),
         QStringLiteral("url"));
-    parser.addOptions({help, version, open, print, format, json, watch, search, catalogueUrl,
-                       configUrl, siteRoot, apiUrl});
+    parser.addOptions({help, version, open, print, format, json, watch, search, changes, since,
+                       history, catalogueUrl, configUrl, siteRoot, apiUrl});
+    parser.addPositionalArgument(QStringLiteral("id"),
+                                 QStringLiteral("With --history: the model to print."),
+                                 QStringLiteral("[id]"));
 
     ParsedCommandLine result;
     const auto usage = [&](const QString& why) {
@@ -120,9 +160,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
 
     if (!parser.parse(arguments))
         return usage(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return usage(QStringLiteral("Unexpected argument: %1")
-                         .arg(parser.positionalArguments().constFirst()));
+    // A model id goes with --history, and only one.
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > (parser.isSet(history) ? 1 : 0))
+        return usage(QStringLiteral("Unexpected argument: %1").arg(positional.constLast()));
     if (parser.isSet(help)) {
         result.outcome = ParsedCommandLine::Outcome::ExitOk;
         result.message = helpText(parser);
@@ -139,11 +180,24 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     o.print = parser.isSet(print);
     if (o.open && o.print)
         return usage(QStringLiteral("--open starts the tray app; --print never does."));
+    o.changes = parser.isSet(changes);
+    o.history = parser.isSet(history);
+    if (int(o.open) + int(o.print) + int(o.changes) + int(o.history) > 1)
+        return usage(QStringLiteral("Only one of --open, --print, --changes and --history."));
+    if (parser.isSet(since) && !o.changes)
+        return usage(QStringLiteral("--since goes with --changes."));
+    if (o.changes || o.history) {
+        if (const std::optional<QString> why = readExportOptions(parser, format, o))
+            return usage(*why);
+        if (parser.isSet(since))
+            o.since = parser.value(since);
+    }
     for (const QCommandLineOption* printOnly : {&format, &json, &watch, &search}) {
-        if (parser.isSet(*printOnly) && !o.print)
+        const bool exported = printOnly == &format && (o.changes || o.history);
+        if (parser.isSet(*printOnly) && !o.print && !exported)
             return usage(QStringLiteral("--%1 goes with --print.").arg(printOnly->names().first()));
     }
-    if (parser.isSet(format)) {
+    if (parser.isSet(format) && o.print) {
         const auto named = outputFormatNamed(parser.value(format));
         if (!named)
             return usage(QStringLiteral("Unknown format: %1").arg(parser.value(format)));

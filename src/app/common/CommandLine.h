@@ -26,6 +26,13 @@ struct Options {
     OutputFormat format = OutputFormat::Text;
     bool watch = false; // keep printing a line whenever what the bar shows changes
     QString search;     // with print: the models matching it, the catalogue's too; empty: none
+    // Print what the tray keeps, then exit, fetching nothing: the catalogue's change log
+    // (--changes), or the price history (--history) of `historyId` (empty: every model).
+    bool changes = false;
+    bool history = false;
+    QString historyId;
+    std::optional<QString> since; // with changes: as given; read against the clock when used
+    QString exportFormat; // with changes or history: "text" or "atom" (changes), "json", "csv"
     platform::Endpoints endpoints;
 };
 

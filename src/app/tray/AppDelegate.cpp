@@ -147,6 +147,8 @@ AppDelegate::AppDelegate(Setup setup, QObject* parent)
     , m_setup(std::move(setup))
     , m_modelStore(platform::HttpClient::shared(), m_setup.endpoints.catalogue,
                    [] { return ConfigStore::shared().config().curatedModels; })
+    , m_changeLog(platform::changeLogPath())
+    , m_changeRecorder(m_changeLog, platform::changeBaselinePath())
     // The key goes to the API's address only, never to a catalogue address from the command
     // line: a mirror serves the public catalogue, not the user's account.
     , m_providers(platform::HttpClient::shared(), m_setup.endpoints.apiModels())
@@ -199,7 +201,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(&Prefs::shared(), &Prefs::lightThemeChanged, this, &AppDelegate::followTheme);
 
     createStatusItem();
-    connectTracking(m_modelStore, PriceHistory::shared(), NotificationService::shared());
+    connectTracking(m_modelStore, PriceHistory::shared(), NotificationService::shared(),
+                    {&m_changeRecorder, &Prefs::shared(), &Pins::shared()});
     ConfigStore::shared().start();
     // The service asks the desktop whether notices may be shown when it is created; asking
     // again here covers a notification server that started since.

@@ -2,6 +2,8 @@
 
 #include "app/tray/Autostart.h"
 #include "app/tray/UpdateChecker.h"
+#include "catalogue/changes/ChangeLog.h"
+#include "catalogue/changes/ChangeRecorder.h"
 #include "catalogue/keyed/KeyStatusStore.h"
 #include "catalogue/keyed/ProviderStore.h"
 #include "catalogue/store/ModelStore.h"
@@ -84,6 +86,9 @@ public:
     void perform(const QString& command);
 
     ModelStore& modelStore() { return m_modelStore; }
+    // The catalogue's change log that every fetch adds to; a view that shows it reads the
+    // file when shown, and again on ChangeLog::recorded.
+    ChangeLog& changeLog() { return m_changeLog; }
     // What is read with the user's API key: a model's providers and the key's spending.
     ProviderStore& providerStore() { return m_providers; }
     KeyStatusStore& keyStatus() { return m_keyStatus; }
@@ -124,6 +129,8 @@ private:
 
     Setup m_setup;
     ModelStore m_modelStore;
+    ChangeLog m_changeLog;
+    ChangeRecorder m_changeRecorder;
     ProviderStore m_providers;
     KeyStatusStore m_keyStatus;
     bool m_followsApiKey = false;

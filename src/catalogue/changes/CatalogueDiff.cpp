@@ -2,6 +2,7 @@
 
 #include "catalogue/models/Pricing.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -233,15 +234,8 @@ private:
             add(Kind::Context, now, std::nullopt, textOf(old.contextLength),
                 textOf(now.contextLength));
 
-        const auto expiration = [](const CatalogueSnapshot& s, const QString& id) {
-            const auto found = s.expirationDates.constFind(id);
-            return found == s.expirationDates.cend() ? std::nullopt
-                                                     : std::optional<QString>(*found);
-        };
-        const std::optional<QString> leaves0 = expiration(m_before, old.id);
-        const std::optional<QString> leaves1 = expiration(m_after, now.id);
-        if (leaves0 != leaves1)
-            add(Kind::Expiration, now, std::nullopt, leaves0, leaves1);
+        if (old.expirationDate != now.expirationDate)
+            add(Kind::Expiration, now, std::nullopt, old.expirationDate, now.expirationDate);
     }
 
     void compareSchedules(const ORModel& now, const ORPricing& p0, const ORPricing& p1) {

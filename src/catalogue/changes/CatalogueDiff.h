@@ -3,7 +3,6 @@
 #include "catalogue/wire/CatalogueWire.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -79,8 +78,6 @@ struct CatalogueSnapshot {
     // When it was fetched (UTC), which says which time window the top-level prices belong to.
     // Invalid when unknown: then no top-level price that any window sets is compared.
     QDateTime fetchedAt;
-    // `expiration_date` by id, which the entry decoder does not read (see ExpirationDates.h).
-    QHash<QString, QString> expirationDates;
 };
 
 // The changes from `before` to `after`, entries matched by id (the first of duplicates): for

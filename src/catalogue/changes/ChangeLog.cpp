@@ -182,8 +182,10 @@ platform::Decoded<QList<LoggedChange>> ChangeLog::read(const QString& path) {
     LogFile file = readLogFile(path);
     if (file.state == LogFile::State::missing || file.state == LogFile::State::fine)
         return std::move(file.entries);
+    // Some reasons are sentences of their own already.
+    const QString why = file.why.endsWith(QLatin1Char('.')) ? file.why.chopped(1) : file.why;
     return platform::Decoded<QList<LoggedChange>>::failure(
-        QStringLiteral("The change log %1 cannot be read: %2.").arg(path, file.why));
+        QStringLiteral("The change log %1 cannot be read: %2.").arg(path, why));
 }
 
 QDateTime ChangeLog::cutoff() const {

@@ -59,6 +59,10 @@ bool ModelStore::loadCache() {
     return true;
 }
 
+std::optional<CachedCatalogue> ModelStore::cachedCatalogue() const {
+    return m_cache ? m_cache->loadFor(m_url) : std::nullopt;
+}
+
 ModelStore::Catalogue ModelStore::catalogue() const {
     if (m_catalogue)
         return m_catalogue;
@@ -205,6 +209,8 @@ void ModelStore::publish(Catalogue all, QList<AIModel> newModels, const QList<OR
         if (!update.namesById.contains(entry.id))
             update.namesById.insert(entry.id, entry.name);
     }
+    update.entries = catalogue;
+    update.fetchedAt = m_lastFetch;
     m_sink(update);
 }
 

@@ -3,6 +3,7 @@
 #include "catalogue/models/AIModel.h"
 #include "catalogue/models/Freshness.h"
 #include "catalogue/store/CatalogueCache.h"
+#include "catalogue/wire/CatalogueWire.h"
 #include "config/RemoteConfig.h"
 #include "platform/core/Clock.h"
 
@@ -30,6 +31,9 @@ struct CatalogueUpdate {
     QList<AIModel> previousModels;     // the curated list published before this fetch
     QStringList catalogueIds;          // every catalogue id, in catalogue order
     QHash<QString, QString> namesById; // one entry per id, even when the catalogue repeats one
+    // The whole catalogue as the wire gave it, for the change log, and when it was fetched.
+    QList<ORModel> entries;
+    QDateTime fetchedAt;
 };
 
 // Turns the catalogue into the curated list (`models`: the configuration's curated entries,
@@ -66,7 +70,8 @@ public:
     // Tests shorten the time-out; the app keeps requestTimeout.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
-    // Called after each successful fetch that gets published, once the new lists are out.
+    // Called after each successful fetch that gets published, once the new lists are out, and
+    // before the fetched body goes into the cache: the cache still holds the catalogue before.
     void setUpdateSink(UpdateSink sink) { m_sink = std::move(sink); }
     // The user's own models, merged after the curated ones; none until set.
     void setUserListSource(UserListSource source) { m_userList = std::move(source); }
@@ -92,6 +97,8 @@ public:
     // models (one log line; it is derived data and the next good fetch overwrites it), or data
     // is already on show.
     bool loadCache();
+    // The cached catalogue of this store's address, as stored; nothing without one.
+    std::optional<CachedCatalogue> cachedCatalogue() const;
 
     // Data stays live for twice the refresh interval after its fetch (30 minutes unless set).
     void setRefreshInterval(std::chrono::seconds interval);

@@ -20,6 +20,10 @@ QString changeLogPath() {
     return dataDirectory() + QStringLiteral("/changes.json");
 }
 
+QString changeBaselinePath() {
+    return dataDirectory() + QStringLiteral("/changes-baseline.json");
+}
+
 QString autostartDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/autostart");

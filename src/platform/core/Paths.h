@@ -13,6 +13,10 @@ QString historyFilePath();
 // ~/.local/share/Pricelark/changes.json: the catalogue's change log.
 QString changeLogPath();
 
+// ~/.local/share/Pricelark/changes-baseline.json: the catalogue the next fetch is compared
+// with, for the change log.
+QString changeBaselinePath();
+
 // ~/.config/autostart
 QString autostartDirectory();
 

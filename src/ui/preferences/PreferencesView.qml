@@ -6,11 +6,11 @@ import Pricelark
 import Pricelark.Stores
 
 // The preferences window: a "General" section whose five controls write straight to Prefs,
-// and follow it when the same preferences change elsewhere, and an "OpenRouter" section for
-// the optional API key. A control's own change of its value replaces the binding, so each
-// handler binds the control to Prefs again after writing. The light theme is the popover's:
-// this window keeps the desktop's own appearance, so toggling it changes nothing here but the
-// switch.
+// and follow it when the same preferences change elsewhere, a "Notifications" section whose
+// three toggles do the same, and an "OpenRouter" section for the optional API key. A control's
+// own change of its value replaces the binding, so each handler binds the control to Prefs
+// again after writing. The light theme is the popover's: this window keeps the desktop's own
+// appearance, so toggling it changes nothing here but the switch.
 //
 // The key goes from its field to the secret store (ApiKeyStore) and the field is emptied at
 // once: no property holds it afterwards, and the window only ever says whether one is saved,
@@ -339,6 +339,81 @@ Window {
                     }
                 }
             }
+        }
+
+        SectionTitle {
+            text: "Notifications"
+            Layout.topMargin: 10
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: noticeRows.implicitHeight
+            radius: 6
+            color: Tokens.panel
+            border.width: 1
+            border.color: Tokens.line
+
+            ColumnLayout {
+                id: noticeRows
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 0
+
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "A watched model's price rose or fell" }
+                    Toggle {
+                        objectName: "notifyPriceChanges"
+                        checked: Prefs.notifyPriceChanges
+                        onToggled: {
+                            Prefs.notifyPriceChanges = checked
+                            checked = Qt.binding(() => Prefs.notifyPriceChanges)
+                        }
+                    }
+                }
+                Divider {}
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "A watched model leaves within 14 days" }
+                    Toggle {
+                        objectName: "notifyLeaving"
+                        checked: Prefs.notifyLeaving
+                        onToggled: {
+                            Prefs.notifyLeaving = checked
+                            checked = Qt.binding(() => Prefs.notifyLeaving)
+                        }
+                    }
+                }
+                Divider {}
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "A watched model was removed" }
+                    Toggle {
+                        objectName: "notifyRemoved"
+                        checked: Prefs.notifyRemoved
+                        onToggled: {
+                            Prefs.notifyRemoved = checked
+                            checked = Qt.binding(() => Prefs.notifyRemoved)
+                        }
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "noticeNote"
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            text: "Watched models are those of the list, pinned models and models with a price "
+                  + "alert. Many changes at once are summed up in one notice."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
+            color: Tokens.faint
         }
 
         SectionTitle {

@@ -152,6 +152,70 @@ private slots:
         QCOMPARE(parsed.options.search, search);
     }
 
+    // --changes and --history read what the tray keeps: each with its own formats and
+    // defaults, --since with --changes and a model id with --history only, and neither with
+    // another mode. The period itself is read against the clock when the log is.
+    void exportOptions_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected"); // "changes|history format id since", or "usage"
+        QTest::newRow("changes") << "--changes"
+                                 << "changes text  -";
+        QTest::newRow("changes as atom, for a week") << "--changes --format atom --since 7d"
+                                                     << "changes atom  7d";
+        QTest::newRow("changes since a day, as CSV") << "--since=2026-11-01 --changes --format csv"
+                                                     << "changes csv  2026-11-01";
+        QTest::newRow("changes since a bad period") << "--changes --since 7x"
+                                                    << "changes text  7x";
+        QTest::newRow("history") << "--history"
+                                 << "history csv  -";
+        QTest::newRow("history of a model, as JSON") << "--history openai/gpt-5 --format json"
+                                                     << "history json openai/gpt-5 -";
+        QTest::newRow("changes in a bar's format") << "--changes --format waybar"
+                                                   << "usage";
+        QTest::newRow("history as text") << "--history --format text"
+                                         << "usage";
+        QTest::newRow("history as atom") << "--history --format atom"
+                                         << "usage";
+        QTest::newRow("two models") << "--history a/b c/d"
+                                    << "usage";
+        QTest::newRow("a model for the changes") << "--changes a/b"
+                                                 << "usage";
+        QTest::newRow("since alone") << "--since 7d"
+                                     << "usage";
+        QTest::newRow("since for the history") << "--history --since 7d"
+                                               << "usage";
+        QTest::newRow("json for the changes") << "--changes --json"
+                                              << "usage";
+        QTest::newRow("watching the changes") << "--changes --watch"
+                                              << "usage";
+        QTest::newRow("changes and print") << "--changes --print"
+                                           << "usage";
+        QTest::newRow("changes and history") << "--changes --history"
+                                             << "usage";
+        QTest::newRow("history and open") << "--open --history"
+                                          << "usage";
+    }
+
+    void exportOptions() {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        const ParsedCommandLine parsed = app::parseCommandLine(
+            QStringList{QStringLiteral("pricelark")} + line.split(QLatin1Char(' ')));
+        if (expected == QLatin1String("usage")) {
+            QCOMPARE(int(parsed.outcome), int(ParsedCommandLine::Outcome::ExitUsage));
+            QVERIFY(parsed.message.contains(QLatin1String("Usage:")));
+            return;
+        }
+        QCOMPARE(int(parsed.outcome), int(ParsedCommandLine::Outcome::Run));
+        const app::Options& o = parsed.options;
+        QVERIFY(!o.print && !o.open);
+        QCOMPARE(QStringList({o.changes ? QStringLiteral("changes") : QStringLiteral("history"),
+                              o.exportFormat, o.historyId, o.since.value_or(QStringLiteral("-"))})
+                     .join(QLatin1Char(' ')),
+                 expected);
+        QCOMPARE(o.changes, !o.history);
+    }
+
     void addresses() {
         const ParsedCommandLine parsed = app::parseCommandLine(
             {QStringLiteral("pricelark"), QStringLiteral("--catalogue-url"),

@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(m_store->models().size(), 2);
     }
 
-    void printModeWritesNoHistoryAndPostsNothing() {
+    void printModeWritesNoHistoryNorChangesAndPostsNothing() {
         m_server->setResponse(cataloguePath, 200, catalogue(1.0, {QStringLiteral("n/first")}));
         m_settings->setValue(NotificationService::seenIdsKey, QStringList{QStringLiteral("x/old")});
         app::Options options;
@@ -429,6 +429,10 @@ private slots:
         QTest::qWait(50);
         QVERIFY(m_notificationServer->calls().isEmpty());
         QVERIFY(!QFile::exists(platform::historyFilePath()));
+        // Only the tray keeps the change log: a recorder would at least have kept this
+        // catalogue to compare the next one with.
+        QVERIFY(!QFile::exists(platform::changeBaselinePath()));
+        QVERIFY(!QFile::exists(platform::changeLogPath()));
         QCOMPARE(m_settings->value(NotificationService::seenIdsKey).toStringList(),
                  QStringList{QStringLiteral("x/old")});
     }

@@ -1,5 +1,4 @@
 #include "catalogue/changes/CatalogueDiff.h"
-#include "catalogue/changes/ExpirationDates.h"
 #include "support/CatalogueEntries.h"
 #include "support/ChangeSamples.h"
 #include "support/TestEnv.h"
@@ -12,6 +11,7 @@ using changes::Change;
 
 namespace {
 
+using samples::lines;
 using samples::utcTime;
 
 // A catalogue entry "p/<name>" named "P: <name>" with `pricing` (JSON text) and `extra` keys.
@@ -33,14 +33,7 @@ CatalogueSnapshot snapshot(const QByteArray& json, const QDateTime& fetchedAt = 
     auto decoded = decodeCatalogue(json);
     if (!decoded)
         qFatal("catalogue does not decode: %s", qPrintable(decoded.error()));
-    return {std::move(decoded).value(), fetchedAt, changes::readExpirationDates(json)};
-}
-
-QStringList lines(std::initializer_list<const char*> texts) {
-    QStringList list;
-    for (const char* text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
+    return {std::move(decoded).value(), fetchedAt};
 }
 
 // "price p/a input 0.000001 -> 0.000002", "added p/b": what a table can state in one line.
@@ -189,6 +182,10 @@ private slots:
             << body({entry("a", plain, R"("expiration_date":"2026-12-31")")})
             << body({entry("a", plain, R"("expiration_date":"2027-01-31")")})
             << lines({"expiration p/a 2026-12-31 -> 2027-01-31"});
+        QTest::newRow("expiration of another shape is none")
+            << body({entry("a", plain, R"("expiration_date":"2026-12-31")")})
+            << body({entry("a", plain, R"("expiration_date":20261231)")})
+            << lines({"expiration p/a 2026-12-31 -> none"});
         QTest::newRow("expiration dropped")
             << body({entry("a", plain, R"("expiration_date":"2026-12-31")")})
             << body({entry("a", plain, R"("expiration_date":null)")})
@@ -333,33 +330,6 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(changes::canonicalDecimal(text).value_or(QString()), expected);
-    }
-
-    void expirationDatesFromTheBody_data() {
-        QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<QStringList>("expected"); // "id=date", sorted
-        QTest::newRow("strings only")
-            << body({entry("a", plain, R"("expiration_date":"2026-12-31")"),
-                     entry("b", plain, R"("expiration_date":20261231)"),
-                     entry("c", plain, R"("expiration_date":null)"), entry("d", plain)})
-            << lines({"p/a=2026-12-31"});
-        QTest::newRow("first of duplicates")
-            << body({entry("a", plain), entry("a", plain, R"("expiration_date":"2026-12-31")")})
-            << QStringList();
-        QTest::newRow("not a catalogue")
-            << QByteArray(R"({"expiration_date":"x"})") << QStringList();
-        QTest::newRow("not JSON") << QByteArray("\"expiration_date\" <html>") << QStringList();
-    }
-
-    void expirationDatesFromTheBody() {
-        QFETCH(QByteArray, json);
-        QFETCH(QStringList, expected);
-        const QHash<QString, QString> dates = changes::readExpirationDates(json);
-        QStringList found;
-        for (auto it = dates.cbegin(); it != dates.cend(); ++it)
-            found.append(it.key() + QLatin1Char('=') + it.value());
-        found.sort();
-        QCOMPARE(found, expected);
     }
 
     // Two real catalogues nine months apart. The counts come from an independent diff of the

@@ -258,6 +258,33 @@ private slots:
         QCOMPARE(toggle->property("checked").toBool(), false);
     }
 
+    // Notifications: each kind of change notice is on until its toggle is clicked off, which
+    // stores false under its key, and the toggle follows a change made elsewhere.
+    void changeNoticeTogglesWriteTheirKeys_data() {
+        QTest::addColumn<QByteArray>("toggle");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("price rose or fell")
+            << QByteArray("notifyPriceChanges") << Prefs::notifyPriceChangesKey;
+        QTest::newRow("leaving") << QByteArray("notifyLeaving") << Prefs::notifyLeavingKey;
+        QTest::newRow("removed") << QByteArray("notifyRemoved") << Prefs::notifyRemovedKey;
+    }
+
+    void changeNoticeTogglesWriteTheirKeys() {
+        QFETCH(QByteArray, toggle);
+        QFETCH(QString, key);
+        QQuickItem* item = control(toggle.constData());
+        const QByteArray property = toggle;
+        QCOMPARE(item->property("checked").toBool(), true);
+        QVERIFY(!stored(key).isValid());
+        click(item);
+        QCOMPARE(item->property("checked").toBool(), false);
+        QCOMPARE(stored(key).toBool(), false);
+        QCOMPARE(Prefs::shared().property(property.constData()).toBool(), false);
+        Prefs::shared().setProperty(property.constData(), true);
+        QCOMPARE(item->property("checked").toBool(), true);
+        QCOMPARE(stored(key).toBool(), true);
+    }
+
     // A key saved by a version that kept no mark of it is found when the user comes to the
     // key field, and from then on the mark says it is there; before that, nothing opened the
     // secret store.
