@@ -10,7 +10,6 @@
 #include "app/tray/windows/PopoverWindow.h"
 #include "catalogue/changes/CatalogueDiff.h"
 #include "catalogue/changes/ChangeLog.h"
-#include "catalogue/changes/ExpirationDates.h"
 #include "catalogue/wire/CatalogueWire.h"
 #include "platform/core/Paths.h"
 #include "tracking/Pins.h"
@@ -36,8 +35,7 @@ std::optional<changes::CatalogueSnapshot> fixtureCatalogue(const char* name) {
         return std::nullopt;
     // When these were fetched is not known to the hour: no price a time window sets is
     // compared.
-    return changes::CatalogueSnapshot{decoded.value(), QDateTime(),
-                                      changes::readExpirationDates(body)};
+    return changes::CatalogueSnapshot{decoded.value(), QDateTime()};
 }
 
 bool writeLog(const QDateTime& now) {
