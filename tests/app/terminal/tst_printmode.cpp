@@ -529,7 +529,7 @@ private slots:
                 "blendedPrice":6,"otherCharges":false,"extraPrices":{"cacheRead":0.3,
                 "cacheWrite":3.75,"cacheWrite1h":6,"reasoning":null,"request":null,"image":null,
                 "webSearch":0.01},"tiers":[{"minPromptTokens":200000,"inputPrice":6,
-                "outputPrice":22.5,"cacheRead":0.6}],"timeWindows":[]})");
+                "outputPrice":22.5,"cacheRead":0.6,"cacheWrite":7.5,"cacheWrite1h":12}],"timeWindows":[]})");
         QTest::newRow("variable price")
             << "openrouter/auto"
             << QByteArray(R"({"variablePrice":true,"inputPrice":null,"outputPrice":null,
