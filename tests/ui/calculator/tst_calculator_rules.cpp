@@ -296,15 +296,15 @@ private slots:
         const QString path = dir.filePath(u"Pricelark.conf"_s);
         {
             auto settings = platform::settingsAt(path);
-            CalculatorSettings calc(*settings);
+            WorkloadSettings workload(*settings);
+            CalculatorSettings calc(*settings, workload);
             QCOMPARE(calc.inputTokens(), 5000.0);
             QCOMPARE(calc.outputTokens(), 1500.0);
             QCOMPARE(calc.callsPerMonth(), 10000.0);
             QCOMPARE(calc.cachedPercent(), 0.0);
             QSignalSpy changed(&calc, &CalculatorSettings::callsPerMonthChanged);
             QSignalSpy shareChanged(&calc, &CalculatorSettings::cachedPercentChanged);
-            calc.setCachedPercent(100.5);
-            calc.setCachedPercent(-1);
+            calc.setCachedPercent(qQNaN());
             QCOMPARE(shareChanged.count(), 0);
             calc.setCachedPercent(25);
             QCOMPARE(shareChanged.count(), 1);
@@ -320,7 +320,8 @@ private slots:
             QCOMPARE(calc.callsPerMonth(), 250.0);
         }
         auto settings = platform::settingsAt(path);
-        CalculatorSettings calc(*settings);
+        WorkloadSettings workload(*settings);
+        CalculatorSettings calc(*settings, workload);
         QCOMPARE(calc.inputTokens(), 1234.5);
         QCOMPARE(calc.outputTokens(), 0.0);
         QCOMPARE(calc.callsPerMonth(), 250.0);
@@ -329,17 +330,19 @@ private slots:
         QCOMPARE(settings->value(CalculatorSettings::cachedPercentKey).toDouble(), 25.0);
     }
 
-    // A hand-edited value that is no workload number reads as the default.
+    // A hand-edited value that is no number reads as the default, one out of range as its
+    // nearest bound.
     void unreadableStoredValue() {
         QTemporaryDir dir;
         auto settings = platform::settingsAt(dir.filePath(u"Pricelark.conf"_s));
         settings->setValue(CalculatorSettings::inputTokensKey, u"lots"_s);
         settings->setValue(CalculatorSettings::outputTokensKey, -7);
         settings->setValue(CalculatorSettings::cachedPercentKey, 150);
-        CalculatorSettings calc(*settings);
+        WorkloadSettings workload(*settings);
+        CalculatorSettings calc(*settings, workload);
         QCOMPARE(calc.inputTokens(), 5000.0);
-        QCOMPARE(calc.outputTokens(), 1500.0);
-        QCOMPARE(calc.cachedPercent(), 0.0);
+        QCOMPARE(calc.outputTokens(), 0.0);
+        QCOMPARE(calc.cachedPercent(), 100.0);
         QSignalSpy changed(&calc, &CalculatorSettings::inputTokensChanged);
         calc.setInputTokens(0);
         QCOMPARE(changed.count(), 1);

@@ -42,6 +42,7 @@ class TestCalculatorView : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<QSettings> m_settingsFile;
+    std::unique_ptr<WorkloadSettings> m_workload;
     std::unique_ptr<CalculatorSettings> m_settings;
     std::unique_ptr<SheetStore> m_sheet;
     probe::Loaded m_view;
@@ -67,7 +68,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_settingsFile = platform::settingsAt(m_dir.filePath(u"calc.conf"_s));
         m_settingsFile->clear();
-        m_settings = std::make_unique<CalculatorSettings>(*m_settingsFile);
+        m_workload = std::make_unique<WorkloadSettings>(*m_settingsFile);
+        m_settings = std::make_unique<CalculatorSettings>(*m_settingsFile, *m_workload);
         m_sheet = std::make_unique<SheetStore>(
             QList<CuratedModel>{SheetStore::curated(u"a/alpha"_s, u"frontier"_s),
                                 SheetStore::curated(u"b/beta"_s, u"open"_s),
@@ -96,6 +98,7 @@ private slots:
         m_view = {};
         m_sheet.reset();
         m_settings.reset();
+        m_workload.reset();
         QLocale::setDefault(QLocale::c());
     }
 
