@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/models/Workload.h"
 #include "platform/core/Endpoints.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct Options {
     OutputFormat format = OutputFormat::Text;
     bool watch = false; // keep printing a line whenever what the bar shows changes
     QString search;     // with print: the models matching it, the catalogue's too; empty: none
+    // With print: the workload this run prices for, whatever the settings say.
+    std::optional<catalogue::Workload> workload;
     platform::Endpoints endpoints;
 };
 
