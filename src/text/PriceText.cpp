@@ -109,6 +109,7 @@ RowPrice rowPrice(const AIModel& model, const PriceBasis& basis) {
     if (!effective.perMillion)
         return price;
     price.forWorkload = true;
+    price.perMillion = *effective.perMillion;
     price.notes = workloadNotes(effective);
     price.large = blendedPriceText(*effective.perMillion);
     // A call that costs nothing on a model that charges for other things is no free model.

@@ -46,8 +46,9 @@ struct RowPrice {
     QString output; // likewise
     QString line;   // "$3.00 / $15.00", "varies / varies", "per image", "other charges"
     Tone tone = Tone::priced;
-    // The large price is the effective price of the user's workload.
+    // The large price is the effective price of the user's workload: this one.
     bool forWorkload = false;
+    double perMillion = 0;
     // What that price left out or assumed ("no cache price", see workloadNotes).
     QStringList notes;
 };

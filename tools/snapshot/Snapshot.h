@@ -26,6 +26,7 @@ class QQmlEngine;
 class QQuickWindow;
 class QWidget;
 class QObject;
+class QQuickItem;
 
 namespace app {
 class PopoverWindow;
@@ -82,6 +83,9 @@ public:
     // transparency for a translucent window.
     QImage grab(QQuickWindow& window);
     QImage grab(QWidget& widget);
+    // Opens one of the popover view's sheets (its property `flag`, the sheet window named
+    // `sheetName`), takes its picture and closes it again; a null picture without that sheet.
+    QImage grabSheet(QQuickItem& view, const char* flag, const QString& sheetName);
 
 private:
     void adopt(QObject* object);

@@ -38,14 +38,7 @@ QImage stripOnPage(snapshot::Studio& studio, bool lastPage) {
 
 // Opens one of the popover's sheets and takes its picture.
 QImage sheet(snapshot::Studio& studio, const char* flag, const QString& sheetName) {
-    QQuickItem* view = popoverView(studio);
-    view->setProperty(flag, true);
-    auto* window = view->findChild<QQuickWindow*>(sheetName);
-    if (!window)
-        return {};
-    QImage picture = studio.grab(*window);
-    view->setProperty(flag, false);
-    return picture;
+    return studio.grabSheet(*popoverView(studio), flag, sheetName);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWidget>
@@ -147,6 +148,16 @@ QImage Studio::grabTranslucent(QQuickWindow& window) {
         }
     }
     return out;
+}
+
+QImage Studio::grabSheet(QQuickItem& view, const char* flag, const QString& sheetName) {
+    view.setProperty(flag, true);
+    auto* window = view.findChild<QQuickWindow*>(sheetName);
+    if (!window)
+        return {};
+    QImage picture = grab(*window);
+    view.setProperty(flag, false);
+    return picture;
 }
 
 QImage Studio::grab(QWidget& widget) {

@@ -38,6 +38,7 @@ const QHash<QString, Glyph>& table() {
         {QStringLiteral("arrow.up.right.square"), {0xe89e}},                   // open_in_new
         {QStringLiteral("function"), {0xe24a}},                                // functions
         {QStringLiteral("key"), {0xe0da}},                                     // vpn_key
+        {QStringLiteral("slider.horizontal.3"), {0xe429}},                     // tune
     };
     return glyphs;
 }

@@ -154,6 +154,38 @@ private slots:
         QVERIFY(qAbs(row->monthlyCost - perCall * workload.callsPerMonth) < 1e-9);
     }
 
+    // The share written to the prompt cache costs the write price of the cache's lifetime,
+    // the input price where the model has none for it, and nothing is written without a
+    // lifetime. Input 2, output 10, cache read 0.2, five-minute write 2.5; 5000 tokens in, 40 %
+    // cached, 20 % written, 1500 out.
+    void writtenShare_data() {
+        QTest::addColumn<int>("lifetime");
+        QTest::addColumn<double>("perCall");
+        QTest::addColumn<bool>("noCacheWritePrice");
+        // (2 × 2000 + 0.2 × 2000 + 2.5 × 1000 + 10 × 1500) / 1e6
+        QTest::newRow("five minutes")
+            << int(catalogue::CacheLifetime::fiveMinutes) << 0.0219 << false;
+        // (2 × 3000 + 0.2 × 2000 + 10 × 1500) / 1e6
+        QTest::newRow("one hour, no price for it")
+            << int(catalogue::CacheLifetime::oneHour) << 0.0214 << true;
+        QTest::newRow("no lifetime") << int(catalogue::CacheLifetime::none) << 0.0214 << false;
+    }
+
+    void writtenShare() {
+        QFETCH(int, lifetime);
+        QFETCH(double, perCall);
+        QFETCH(bool, noCacheWritePrice);
+        AIModel m = priced(u"m"_s, 2, 10);
+        m.extraPrices.cacheRead = 0.2;
+        m.extraPrices.cacheWrite = 2.5;
+        const calc::Workload workload{
+            5000, 1500, 10, 40, {}, 20, catalogue::CacheLifetime(lifetime)};
+        const std::optional<calc::Row> row = calc::costRow(m, workload);
+        QVERIFY(row);
+        QCOMPARE(row->noCacheWritePrice, noCacheWritePrice);
+        QVERIFY2(qAbs(row->perCall - perCall) < 1e-12, qPrintable(QString::number(row->perCall)));
+    }
+
     // Cheapest first; equal monthly costs keep the curated order; then the models the
     // workload exceeds, then variable prices, each in curated order. Free models, models
     // whose charges lie outside the workload and a month without calls list nothing.
