@@ -21,6 +21,10 @@ TokenPrices overlaid(TokenPrices prices, const ORPrices& entry) {
     prices.output = pricing::knownPrice(entry.completion, 6).value_or(prices.output);
     if (const auto cacheRead = pricing::knownPrice(entry.inputCacheRead, 6))
         prices.cacheRead = cacheRead;
+    if (const auto cacheWrite = pricing::knownPrice(entry.inputCacheWrite, 6))
+        prices.cacheWrite = cacheWrite;
+    if (const auto cacheWrite1h = pricing::knownPrice(entry.inputCacheWrite1h, 6))
+        prices.cacheWrite1h = cacheWrite1h;
     return prices;
 }
 
@@ -28,7 +32,9 @@ TokenPrices overlaid(TokenPrices prices, const ORPrices& entry) {
 // must amount to.
 TokenPrices expectedFor(const ORPricing& p, qint64 promptTokens) {
     TokenPrices prices{pricePerMillion(p.prompt), pricePerMillion(p.completion),
-                       pricing::knownPrice(p.inputCacheRead, 6)};
+                       pricing::knownPrice(p.inputCacheRead, 6),
+                       pricing::knownPrice(p.inputCacheWrite, 6),
+                       pricing::knownPrice(p.inputCacheWrite1h, 6)};
     for (const OROverride& entry : p.overrides) {
         if (!entry.minPromptTokens || entry.isTimeWindow() ||
             *entry.minPromptTokens >= promptTokens)

@@ -63,7 +63,8 @@ QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const QStrin
 
 QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const SearchMatches& found,
                                        SortKey key, const QSet<QString>& shown,
-                                       const QHash<QString, const AIModel*>& listed) {
+                                       const QHash<QString, const AIModel*>& listed,
+                                       const PriceBasis& basis) {
     const QList<AIModel>& catalogue = *index.catalogue();
     QList<const AIModel*> starting;
     QList<const AIModel*> rest;
@@ -75,11 +76,8 @@ QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const Search
             model = *it;
         (found.nameStarts.at(i) ? starting : rest).append(model);
     }
-    const auto byKey = [key](const AIModel* a, const AIModel* b) {
-        return sortsBefore(key, *a, *b);
-    };
-    std::stable_sort(starting.begin(), starting.end(), byKey);
-    std::stable_sort(rest.begin(), rest.end(), byKey);
+    sortByKey(starting, key, basis);
+    sortByKey(rest, key, basis);
     starting.append(rest);
     return starting;
 }

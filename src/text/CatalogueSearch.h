@@ -60,9 +60,10 @@ private:
 QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const QString& query,
                                        SortKey key, const QSet<QString>& shown,
                                        const QHash<QString, const AIModel*>& listed = {});
-// The same over what `index` found already.
+// The same over what `index` found already, prices compared on `basis`.
 QList<const AIModel*> catalogueSection(const CatalogueIndex& index, const SearchMatches& found,
                                        SortKey key, const QSet<QString>& shown,
-                                       const QHash<QString, const AIModel*>& listed);
+                                       const QHash<QString, const AIModel*>& listed,
+                                       const PriceBasis& basis = {});
 
 } // namespace ui

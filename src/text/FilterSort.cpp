@@ -85,9 +85,13 @@ struct PricePlace {
     double amount = 0;
 };
 
-PricePlace pricePlace(const AIModel& model) {
+PricePlace pricePlace(const AIModel& model, const PriceBasis& basis) {
     if (model.variablePrice)
         return {PricePlace::varies};
+    // A model without a price per token for the workload (one that charges per image, say)
+    // keeps its place by what it charges.
+    if (const std::optional<double> price = workloadPrice(model, basis))
+        return {PricePlace::tokens, *price};
     if (model.blendedPrice > 0 || model.isFree())
         return {PricePlace::tokens, model.blendedPrice};
     // Free tokens but a price per image, call or search: no token price to rank it among the
@@ -97,9 +101,15 @@ PricePlace pricePlace(const AIModel& model) {
     return {PricePlace::unknown};
 }
 
+bool before(const PricePlace& a, const PricePlace& b) {
+    if (a.group != b.group)
+        return a.group < b.group;
+    return a.amount < b.amount;
+}
+
 } // namespace
 
-bool sortsBefore(SortKey key, const AIModel& a, const AIModel& b) {
+bool sortsBefore(SortKey key, const AIModel& a, const AIModel& b, const PriceBasis& basis) {
     // Strict comparisons only, so that equal keys compare false both ways.
     switch (key) {
     case SortKey::score:
@@ -111,11 +121,7 @@ bool sortsBefore(SortKey key, const AIModel& a, const AIModel& b) {
     case SortKey::price: {
         // Token prices (free ones first), then prices per unit, then charges the record does
         // not itemise, then variable prices; the last two keep their prior order.
-        const PricePlace pa = pricePlace(a);
-        const PricePlace pb = pricePlace(b);
-        if (pa.group != pb.group)
-            return pa.group < pb.group;
-        return pa.amount < pb.amount;
+        return before(pricePlace(a, basis), pricePlace(b, basis));
     }
     case SortKey::speed:
         return orZero(a.speed) > orZero(b.speed);
@@ -127,7 +133,24 @@ bool sortsBefore(SortKey key, const AIModel& a, const AIModel& b) {
 
 namespace {
 
-void stableSort(QList<AIModel>& models, SortKey key) {
+// Each model's price place worked out once: an effective price costs more than a comparison.
+template <typename Item, typename Record>
+void byPricePlace(QList<Item>& items, const PriceBasis& basis, Record record) {
+    QList<std::pair<PricePlace, Item>> placed;
+    placed.reserve(items.size());
+    for (Item& item : items)
+        placed.append({pricePlace(record(item), basis), std::move(item)});
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return before(a.first, b.first); });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = std::move(placed[i].second);
+}
+
+void stableSort(QList<AIModel>& models, SortKey key, const PriceBasis& basis = {}) {
+    if (key == SortKey::price && basis.workload) {
+        byPricePlace(models, basis, [](const AIModel& m) -> const AIModel& { return m; });
+        return;
+    }
     std::stable_sort(models.begin(), models.end(),
                      [key](const AIModel& a, const AIModel& b) { return sortsBefore(key, a, b); });
 }
@@ -221,8 +244,19 @@ SortKey nextSortKey(SortKey key) {
     return keys[(keys.indexOf(key) + 1) % keys.size()];
 }
 
+void sortByKey(QList<const AIModel*>& models, SortKey key, const PriceBasis& basis) {
+    if (key == SortKey::price && basis.workload) {
+        byPricePlace(models, basis, [](const AIModel* m) -> const AIModel& { return *m; });
+        return;
+    }
+    std::stable_sort(models.begin(), models.end(), [key](const AIModel* a, const AIModel* b) {
+        return sortsBefore(key, *a, *b);
+    });
+}
+
 QList<AIModel> filteredSorted(const QList<AIModel>& models, Filter filter, SortKey key,
-                              const QString& searchText, const QSet<QString>& pinnedIds) {
+                              const QString& searchText, const QSet<QString>& pinnedIds,
+                              const PriceBasis& basis) {
     QList<AIModel> list = applyFilter(models, filter);
 
     const QString query = searchQuery(searchText);
@@ -234,7 +268,7 @@ QList<AIModel> filteredSorted(const QList<AIModel>& models, Filter filter, SortK
         list = std::move(found);
     }
 
-    stableSort(list, key);
+    stableSort(list, key, basis);
 
     if (pinnedIds.isEmpty())
         return list;

@@ -82,7 +82,7 @@ std::optional<QString> priceWord(const AIModel& model) {
     return QStringLiteral("other charges");
 }
 
-RowPrice rowPrice(const AIModel& model) {
+RowPrice rowPrice(const AIModel& model, const PriceBasis& basis) {
     RowPrice price;
     if (model.variablePrice) {
         price.large = price.input = price.output = varies;
@@ -102,6 +102,21 @@ RowPrice rowPrice(const AIModel& model) {
     }
     if (price.line.isEmpty())
         price.line = price.input + QStringLiteral(" / ") + price.output;
+    if (!basis.workload)
+        return price;
+    const catalogue::EffectivePrice effective =
+        catalogue::effectivePrice(model, *basis.workload, basis.now);
+    if (!effective.perMillion)
+        return price;
+    price.forWorkload = true;
+    price.perMillion = *effective.perMillion;
+    price.notes = workloadNotes(effective);
+    price.large = blendedPriceText(*effective.perMillion);
+    // A call that costs nothing on a model that charges for other things is no free model.
+    price.tone = *effective.perMillion > 0 || !model.isFree() ? RowPrice::Tone::priced
+                                                              : RowPrice::Tone::free;
+    if (*effective.perMillion <= 0 && !model.isFree())
+        price.large = QStringLiteral("$0.00");
     return price;
 }
 

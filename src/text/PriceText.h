@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/models/AIModel.h"
+#include "text/PriceBasis.h"
 
 #include <QDate>
 #include <QList>
@@ -45,8 +46,15 @@ struct RowPrice {
     QString output; // likewise
     QString line;   // "$3.00 / $15.00", "varies / varies", "per image", "other charges"
     Tone tone = Tone::priced;
+    // The large price is the effective price of the user's workload: this one.
+    bool forWorkload = false;
+    double perMillion = 0;
+    // What that price left out or assumed ("no cache price", see workloadNotes).
+    QStringList notes;
 };
-RowPrice rowPrice(const AIModel& model);
+// On a workload's basis the large price is the effective price, written as the blended one,
+// wherever it is a number; the line under it stays the model's input and output prices.
+RowPrice rowPrice(const AIModel& model, const PriceBasis& basis = {});
 
 // One line of the details' price facts.
 struct Fact {

@@ -195,6 +195,9 @@ Item {
         sortKey: root.sortKey
         searchText: root.searchText
         pinnedIds: Pins.ids
+        // While the user prices models for their workload, rows show its price and the price
+        // sort follows it.
+        workload: WorkloadSettings.appliedText
     }
 
     // The background, in the popover's outline: rounded where the window is translucent,
@@ -735,6 +738,50 @@ Item {
                     }
                 }
 
+                // The prices are for the user's workload: what it is, one click (or Return)
+                // from its settings in Preferences.
+                Item {
+                    id: workloadLine
+                    objectName: "workloadLine"
+                    Layout.fillWidth: true
+                    implicitHeight: workloadRow.implicitHeight
+                    visible: WorkloadSettings.inUse
+                    activeFocusOnTab: visible
+                    Keys.onReturnPressed: root.preferencesRequested()
+                    Keys.onEnterPressed: root.preferencesRequested()
+                    Keys.onSpacePressed: root.preferencesRequested()
+
+                    RowLayout {
+                        id: workloadRow
+                        width: parent.width
+                        spacing: 4
+                        Icon {
+                            name: "slider.horizontal.3"
+                            size: 10.5
+                            color: Tokens.accent
+                        }
+                        Text {
+                            objectName: "workloadText"
+                            Layout.fillWidth: true
+                            text: "Priced for your workload: " + WorkloadSettings.description
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 10
+                            font.underline: workloadArea.containsMouse || workloadLine.activeFocus
+                            color: Tokens.dim
+                        }
+                    }
+                    MouseArea {
+                        id: workloadArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.preferencesRequested()
+                        ToolTip.visible: containsMouse
+                        ToolTip.delay: 600
+                        ToolTip.text: "Change the workload or turn it off in Preferences"
+                    }
+                }
                 RowLayout {
                     id: footerRow
                     Layout.fillWidth: true

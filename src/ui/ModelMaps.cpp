@@ -1,5 +1,7 @@
 #include "ui/ModelMaps.h"
 
+#include "text/ViewText.h"
+
 #include <cmath>
 
 namespace ui {
@@ -64,6 +66,39 @@ QList<AIModel> modelsFromList(const QVariantList& list) {
     for (const QVariant& entry : list)
         models.append(modelFromMap(entry.toMap()));
     return models;
+}
+
+QVariantMap rowPriceToMap(const RowPrice& price, const AIModel& model) {
+    const auto tone = [&] {
+        switch (price.tone) {
+        case RowPrice::Tone::free:
+            return QStringLiteral("good");
+        case RowPrice::Tone::muted:
+            return QStringLiteral("dim");
+        case RowPrice::Tone::priced:
+            break;
+        }
+        return QStringLiteral("text");
+    };
+    QVariantMap map{{QStringLiteral("large"), price.large},
+                    {QStringLiteral("line"), price.line},
+                    {QStringLiteral("tone"), tone()}};
+    if (!price.forWorkload)
+        return map;
+    const QString notes = price.notes.join(QStringLiteral(", "));
+    QString workload = preciseMoney(price.perMillion) + QStringLiteral(" / M");
+    if (!notes.isEmpty())
+        workload += QStringLiteral(" · ") + notes;
+    const auto fact = [](const QString& label, const QString& value) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+    };
+    map.insert(QStringLiteral("forWorkload"), true);
+    map.insert(QStringLiteral("notes"), notes);
+    map.insert(QStringLiteral("facts"),
+               QVariantList{fact(QStringLiteral("Your workload"), workload),
+                            fact(QStringLiteral("Blended (3:1)"),
+                                 preciseMoney(model.blendedPrice) + QStringLiteral(" / M"))});
+    return map;
 }
 
 } // namespace ui

@@ -6,6 +6,7 @@
 #include "tracking/Prefs.h"
 #include "tracking/PriceHistory.h"
 #include "tracking/UserModels.h"
+#include "tracking/WorkloadSettings.h"
 
 #include <QQmlEngine>
 
@@ -36,6 +37,7 @@ void registerSharedStores() {
     registerShared<platform::ApiKeyStore>("ApiKeyStore");
     registerShared<Pins>("Pins");
     registerShared<UserModels>("UserModels");
+    registerShared<WorkloadSettings>("WorkloadSettings");
     registerShared<PriceHistory>("PriceHistory");
     registerShared<NotificationService>("NotificationService");
 }

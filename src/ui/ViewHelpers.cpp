@@ -6,6 +6,7 @@
 #include "text/PriceText.h"
 #include "text/ViewText.h"
 #include "ui/ModelMaps.h"
+#include "ui/calculator/CostCalculator.h"
 #include "ui/details/CodeSnippet.h"
 #include "ui/details/OfferText.h"
 #include "ui/details/SparkPath.h"
@@ -120,26 +121,26 @@ QString ViewHelpers::contextTokensLabel(const QVariant& context) const {
 }
 
 QVariantMap ViewHelpers::rowPrice(const QVariantMap& model) const {
-    const ui::RowPrice price = ui::rowPrice(ui::modelFromMap(model));
-    const auto tone = [&] {
-        switch (price.tone) {
-        case ui::RowPrice::Tone::free:
-            return QStringLiteral("good");
-        case ui::RowPrice::Tone::muted:
-            return QStringLiteral("dim");
-        case ui::RowPrice::Tone::priced:
-            break;
-        }
-        return QStringLiteral("text");
-    };
-    return {{QStringLiteral("large"), price.large},
-            {QStringLiteral("line"), price.line},
-            {QStringLiteral("tone"), tone()}};
+    const AIModel m = ui::modelFromMap(model);
+    return ui::rowPriceToMap(ui::rowPrice(m), m);
 }
 
 QString ViewHelpers::headlinePrice(const QVariantMap& model) const {
     const AIModel m = ui::modelFromMap(model);
     return ui::priceWord(m).value_or(ui::blendedPriceText(m.blendedPrice));
+}
+
+QString ViewHelpers::formatNumber(double value) const {
+    return calc::formatNumber(value);
+}
+
+QVariant ViewHelpers::parseNumber(const QString& text) const {
+    const std::optional<double> value = calc::parseNumber(text);
+    return value ? QVariant(*value) : QVariant::fromValue(nullptr);
+}
+
+double ViewHelpers::stepped(double value, int direction, double maximum) const {
+    return calc::stepped(value, direction, maximum);
 }
 
 QVariantMap ViewHelpers::offerTexts(const QVariantMap& offer) const {

@@ -91,6 +91,13 @@ public:
     Q_INVOKABLE QVariantList sparkPoints(double width, double height,
                                          const QVariantList& values) const;
 
+    // A workload number as the user's locale writes it ("5,000"), and back: null when the text
+    // is no number; one stepper press up (+1) or down (-1), kept from 0 to `maximum`. The
+    // cost calculator's rules, for the other places that edit the workload.
+    Q_INVOKABLE QString formatNumber(double value) const;
+    Q_INVOKABLE QVariant parseNumber(const QString& text) const;
+    Q_INVOKABLE double stepped(double value, int direction, double maximum) const;
+
     // The code example for `language` (a display name); empty for an unknown language.
     Q_INVOKABLE QString snippet(const QString& modelId, const QString& language) const;
 

@@ -120,7 +120,8 @@ private slots:
         QCOMPARE(catalogue::maximumPercent, calc::maximumPercent);
         QTemporaryDir dir;
         auto settings = platform::settingsAt(dir.filePath(u"Pricelark.conf"_s));
-        const CalculatorSettings fresh(*settings);
+        WorkloadSettings workload(*settings);
+        const CalculatorSettings fresh(*settings, workload);
         const Workload defaults;
         QCOMPARE(fresh.inputTokens(), defaults.inputTokens);
         QCOMPARE(fresh.outputTokens(), defaults.outputTokens);

@@ -15,6 +15,7 @@
 #include "support/TestEnv.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
+#include "tracking/WorkloadSettings.h"
 #include "ui/calculator/CalculatorSettings.h"
 
 #include <QDir>
@@ -46,6 +47,10 @@ QStringList everyKey() {
             CalculatorSettings::inputTokensKey,
             CalculatorSettings::outputTokensKey,
             CalculatorSettings::callsPerMonthKey,
+            WorkloadSettings::cachedPercentKey,
+            WorkloadSettings::writtenPercentKey,
+            WorkloadSettings::cacheLifetimeKey,
+            WorkloadSettings::inUseKey,
             app::UpdateChecker::lastCheckKey,
             app::UpdateChecker::announcedKey};
 }
@@ -132,10 +137,13 @@ private slots:
         QVERIFY(notifications.alerts().isEmpty());
         notifications.observeCatalog({QStringLiteral("a/b")}, {});
 
-        CalculatorSettings calculator(*settings);
+        WorkloadSettings workload(*settings);
+        CalculatorSettings calculator(*settings, workload);
         for (double v :
              {calculator.inputTokens(), calculator.outputTokens(), calculator.callsPerMonth()})
             QVERIFY(std::isfinite(v) && v >= 0);
+        QCOMPARE(catalogue::clamped(workload.workload()).changed, false);
+        QVERIFY(!workload.inUse() || rawValue == "true");
 
         app::UpdateChecker updates(m_http, QUrl(QStringLiteral("http://127.0.0.1:1/appcast.xml")),
                                    QStringLiteral("1.0"), *settings);

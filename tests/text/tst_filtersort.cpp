@@ -279,6 +279,43 @@ private slots:
             expected);
     }
 
+    // On a workload's basis the models priced per token for it go by their effective price;
+    // the others keep their places: per image after them, routers last. GPT-5 Mini has a cache
+    // price and MiniMax M2 none, so a mostly cached call turns their order.
+    void priceOnAWorkload_data() {
+        QTest::addColumn<bool>("onWorkload");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("blended") << false
+                                 << QStringList{u"minimax/minimax-m2"_s, u"openai/gpt-5-mini"_s,
+                                                u"openai/gpt-5"_s, u"qwen/qwen-image-3"_s,
+                                                u"openrouter/auto"_s};
+        QTest::newRow("workload") << true
+                                  << QStringList{u"openai/gpt-5-mini"_s, u"minimax/minimax-m2"_s,
+                                                 u"openai/gpt-5"_s, u"qwen/qwen-image-3"_s,
+                                                 u"openrouter/auto"_s};
+    }
+    void priceOnAWorkload() {
+        QFETCH(bool, onWorkload);
+        QFETCH(QStringList, expected);
+        const QList<AIModel> models = testenv::fixtureModels(
+            u"2026-08-19.json"_s, {u"openrouter/auto"_s, u"qwen/qwen-image-3"_s, u"openai/gpt-5"_s,
+                                   u"openai/gpt-5-mini"_s, u"minimax/minimax-m2"_s});
+        ui::PriceBasis basis;
+        if (onWorkload)
+            basis.workload = catalogue::Workload{50000, 2000, 80, 0, {}};
+        QStringList ids;
+        for (const AIModel& m :
+             ui::filteredSorted(models, Filter::all, SortKey::price, {}, {}, basis))
+            ids.append(m.id);
+        QCOMPARE(ids, expected);
+        // The catalogue section's order is the list's.
+        QList<const AIModel*> pointers;
+        for (const AIModel& m : models)
+            pointers.append(&m);
+        ui::sortByKey(pointers, SortKey::price, basis);
+        QCOMPARE(pointers.first()->id, expected.first());
+    }
+
     void tiersAndTags() {
         const QList<AIModel> models = {
             make({.id = u"p/front"_s, .score = 1, .tier = u"frontier"_s, .tags = {u"coding"_s}}),

@@ -2,6 +2,7 @@
 
 #include "catalogue/models/AIModel.h"
 #include "catalogue/models/Freshness.h"
+#include "text/PriceBasis.h"
 
 #include <QDateTime>
 #include <QList>
@@ -20,7 +21,8 @@ inline constexpr qsizetype barTopRows = 5;
 // One line of the tool tip's table.
 struct BarRow {
     QString name;   // the short name: "GPT-5"
-    QString price;  // the blended price as the label writes it: "$3", "varies", "free"
+    QString price;  // the price as the label writes it: "$3", "varies", "free" (on the list's
+                    // basis: the effective price while the workload is in use)
     QString prices; // input / output as the popover's row writes them: "$1.25 / $10.00"
 
     friend bool operator==(const BarRow&, const BarRow&) = default;
@@ -38,11 +40,15 @@ struct BarState {
     friend bool operator==(const BarState&, const BarState&) = default;
 };
 
+// `labelBasis` is what the label's price stands for (StatusLabel's LabelPricing::basisFor of the
+// title style), `listBasis` what the tool tip's prices stand for.
 BarState barState(const QString& label, const QList<AIModel>& models, Freshness freshness,
-                  const QDateTime& fetchedAt, const QString& error);
+                  const QDateTime& fetchedAt, const QString& error,
+                  const ui::PriceBasis& labelBasis = {}, const ui::PriceBasis& listBasis = {});
 
-// The price `label` ends with: that of the model it names, as the label writes it. Empty for
-// a label without a price (the "name" and icon-only styles, or no model).
-QString labelPrice(const QString& label, const QList<AIModel>& models);
+// The price `label` ends with: that of the model it names, as the label writes it on `basis`.
+// Empty for a label without a price (the "name" and icon-only styles, or no model).
+QString labelPrice(const QString& label, const QList<AIModel>& models,
+                   const ui::PriceBasis& basis = {});
 
 } // namespace app

@@ -113,6 +113,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("With --print: print the models whose name, id or provider contains "
                        "<text>, the listed ones first, then those of the whole catalogue."),
         QStringLiteral("text"));
+    const QCommandLineOption workload(
+        QStringLiteral("workload"),
+        QStringLiteral("With --print: price the models for one call of <text> in this run, "
+                       "whatever Preferences say: \"in=50k,out=2k,cached=80\" gives the input "
+                       "and output tokens per call (k and M allowed) and the share of the input "
+                       "read from the prompt cache in percent; \"write=10,ttl=5m\" adds the "
+                       "share written to the cache and its lifetime (5m or 1h). Without it the "
+                       "workload saved in Preferences counts while \"Price models for my "
+                       "workload\" is on."),
+        QStringLiteral("text"));
     const QCommandLineOption changes(
         QStringLiteral("changes"),
         QStringLiteral("Print the catalogue's change log that the tray app keeps (models added, "
@@ -145,8 +155,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                        "option the key goes to %1 alone, whatever --catalogue-url says.")
             .arg(platform::defaultApiUrl().toString()),
         QStringLiteral("url"));
-    parser.addOptions({help, version, open, print, format, json, watch, search, changes, since,
-                       history, catalogueUrl, configUrl, siteRoot, apiUrl});
+    parser.addOptions({help, version, open, print, format, json, watch, search, workload, changes,
+                       since, history, catalogueUrl, configUrl, siteRoot, apiUrl});
     parser.addPositionalArgument(QStringLiteral("id"),
                                  QStringLiteral("With --history: the model to print."),
                                  QStringLiteral("[id]"));
@@ -192,7 +202,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         if (parser.isSet(since))
             o.since = parser.value(since);
     }
-    for (const QCommandLineOption* printOnly : {&format, &json, &watch, &search}) {
+    for (const QCommandLineOption* printOnly : {&format, &json, &watch, &search, &workload}) {
         const bool exported = printOnly == &format && (o.changes || o.history);
         if (parser.isSet(*printOnly) && !o.print && !exported)
             return usage(QStringLiteral("--%1 goes with --print.").arg(printOnly->names().first()));
@@ -220,6 +230,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         o.search = parser.value(search);
         if (o.search.trimmed().isEmpty())
             return usage(QStringLiteral("--search needs a text to look for."));
+    }
+    if (parser.isSet(workload)) {
+        // A watching bar follows the running tray, which prices by its own settings.
+        if (o.watch)
+            return usage(QStringLiteral("--workload prices one run; --watch follows the "
+                                        "workload saved in Preferences."));
+        auto parsed = catalogue::parseWorkload(parser.value(workload));
+        if (!parsed)
+            return usage(QStringLiteral("--workload: %1").arg(parsed.error()));
+        o.workload = std::move(parsed).value();
     }
     if (parser.isSet(catalogueUrl) && !parseUrl(parser.value(catalogueUrl), o.endpoints.catalogue))
         return usage(QStringLiteral("Not an address: %1").arg(parser.value(catalogueUrl)));

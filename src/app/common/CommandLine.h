@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/models/Workload.h"
 #include "platform/core/Endpoints.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ struct Options {
     QString historyId;
     std::optional<QString> since; // with changes: as given; read against the clock when used
     QString exportFormat; // with changes or history: "text" or "atom" (changes), "json", "csv"
+    // With print: the workload this run prices for, whatever the settings say.
+    std::optional<catalogue::Workload> workload;
     platform::Endpoints endpoints;
 };
 

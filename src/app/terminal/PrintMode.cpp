@@ -6,6 +6,7 @@
 #include "text/CatalogueSearch.h"
 #include "text/PriceText.h"
 #include "text/ViewText.h"
+#include "tracking/WorkloadSettings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -17,10 +18,49 @@ namespace app {
 
 namespace {
 
-QJsonArray toJsonArray(const QList<AIModel>& models) {
+// A model's fields with its effective price on `prices` (null without a workload, or where it
+// is no number) and what that price left out or assumed.
+QJsonObject modelWithPrice(const AIModel& m, const ui::PriceBasis& prices) {
+    QJsonObject object = modelToJson(m);
+    QJsonValue price(QJsonValue::Null);
+    QJsonArray notes;
+    if (prices.workload) {
+        const catalogue::EffectivePrice effective =
+            catalogue::effectivePrice(m, *prices.workload, prices.now);
+        if (effective.perMillion)
+            price = *effective.perMillion;
+        const std::pair<bool, const char*> flags[] = {
+            {effective.noCachePrice, "noCachePrice"},
+            {effective.noCacheWritePrice, "noCacheWritePrice"},
+            {effective.chargesPerCall, "chargesPerCall"},
+            {effective.exceedsContext, "exceedsContext"},
+        };
+        for (const auto& [set, name] : flags)
+            if (set)
+                notes.append(QLatin1String(name));
+    }
+    object.insert(QStringLiteral("effectivePrice"), price);
+    object.insert(QStringLiteral("effectiveNotes"), notes);
+    return object;
+}
+
+QJsonValue workloadToJson(const std::optional<catalogue::Workload>& workload) {
+    if (!workload)
+        return QJsonValue(QJsonValue::Null);
+    return QJsonObject{
+        {QStringLiteral("inputTokens"), workload->inputTokens},
+        {QStringLiteral("outputTokens"), workload->outputTokens},
+        {QStringLiteral("cachedPercent"), workload->cachedPercent},
+        {QStringLiteral("writtenPercent"), workload->writtenPercent},
+        {QStringLiteral("cacheLifetime"), WorkloadSettings::lifetimeName(workload->cacheLifetime)},
+        {QStringLiteral("text"), catalogue::workloadText(*workload)},
+    };
+}
+
+QJsonArray toJsonArray(const QList<AIModel>& models, const ui::PriceBasis& prices) {
     QJsonArray array;
     for (const AIModel& m : models)
-        array.append(modelToJson(m));
+        array.append(modelWithPrice(m, prices));
     return array;
 }
 
@@ -29,7 +69,7 @@ QJsonArray searchedToJson(const PrintData& data) {
     QJsonArray array;
     for (const QList<AIModel>* part : {&data.models, &data.catalogueMatches}) {
         for (const AIModel& m : *part) {
-            QJsonObject object = modelToJson(m);
+            QJsonObject object = modelWithPrice(m, data.prices);
             object.insert(QStringLiteral("curated"), part == &data.models);
             array.append(object);
         }
@@ -57,8 +97,7 @@ void applySearch(PrintData& data, const ModelStore::Catalogue& catalogue, const 
 
 // The row's price column as text: the large price, then input / output aligned on the slash,
 // or what the row says instead ("per image").
-QString priceColumns(const AIModel& model) {
-    const ui::RowPrice price = ui::rowPrice(model);
+QString priceColumns(const ui::RowPrice& price) {
     if (price.input.isEmpty())
         return QStringLiteral("%1  %2").arg(price.large, 8).arg(price.line, -19);
     return QStringLiteral("%1  %2 / %3")
@@ -82,12 +121,14 @@ QString contextText(const std::optional<qint64>& context) {
 QByteArray printAsJson(const PrintData& data) {
     QJsonObject root{
         {QStringLiteral("label"), data.label},
-        {QStringLiteral("models"), data.searched ? searchedToJson(data) : toJsonArray(data.models)},
+        {QStringLiteral("models"),
+         data.searched ? searchedToJson(data) : toJsonArray(data.models, data.prices)},
         {QStringLiteral("fresh"), freshnessName(data.freshness)},
         {QStringLiteral("fetchedAt"), data.fetchedAt.toUTC().toString(Qt::ISODate)},
+        {QStringLiteral("workload"), workloadToJson(data.prices.workload)},
     };
     if (!data.searched)
-        root.insert(QStringLiteral("newModels"), toJsonArray(data.newModels));
+        root.insert(QStringLiteral("newModels"), toJsonArray(data.newModels, data.prices));
     if (!data.error.isEmpty())
         root.insert(QStringLiteral("error"), data.error);
     return QJsonDocument(root).toJson(QJsonDocument::Compact) + '\n';
@@ -97,13 +138,21 @@ QByteArray printAsText(const PrintData& data) {
     const QList<AIModel>& models = data.models;
     const QList<AIModel>& newModels = data.newModels;
     QString text = data.label + QLatin1Char('\n');
+    if (data.prices.workload)
+        text += QStringLiteral("Priced for your workload: %1\n")
+                    .arg(catalogue::workloadDescription(*data.prices.workload));
     const auto line = [&](int rank, const AIModel& m) {
-        text += QStringLiteral("%1  %2 %3 %4  %5 ctx\n")
+        const ui::RowPrice price = ui::rowPrice(m, data.prices);
+        text += QStringLiteral("%1  %2 %3 %4  %5 ctx")
                     .arg(rank, 2)
                     .arg(shortName(m.name).left(28), -28)
                     .arg(m.tier.value_or(QStringLiteral("—")).toUpper(), -8)
-                    .arg(priceColumns(m))
+                    .arg(priceColumns(price))
                     .arg(contextText(m.context));
+        // What the workload's price assumed ("no cache price").
+        if (!price.notes.isEmpty())
+            text += QStringLiteral("  ") + price.notes.join(QStringLiteral(", "));
+        text += QLatin1Char('\n');
     };
     int rank = 0;
     for (const AIModel& m : models)
@@ -125,6 +174,8 @@ QByteArray printAsText(const PrintData& data) {
 
 PrintResult runPrintMode(const Options& options, QSettings& settings, const QString& cachePath) {
     ReadOnlyStores stores(options.endpoints, settings, cachePath);
+    if (options.workload)
+        stores.useWorkload(*options.workload);
     ModelStore& catalogue = stores.catalogue();
     if (!(stores.loadCache() && stores.recentCache())) {
         QEventLoop loop;
@@ -143,7 +194,8 @@ PrintResult runPrintMode(const Options& options, QSettings& settings, const QStr
                    catalogue.lastFetch(),
                    failure,
                    false,
-                   {}};
+                   {},
+                   stores.pricing().basisFor({})};
     if (isBarFormat(options.format)) {
         // The bar shows how current the data is; a bar keeps what a command writes to stderr
         // in its log, or nowhere.

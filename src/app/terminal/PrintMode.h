@@ -4,6 +4,7 @@
 #include "catalogue/models/AIModel.h"
 #include "catalogue/models/Freshness.h"
 #include "platform/core/Paths.h"
+#include "text/PriceBasis.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,6 +33,9 @@ struct PrintData {
     // other catalogue entry that does, and no new models are printed.
     bool searched = false;
     QList<AIModel> catalogueMatches;
+    // What the prices stand for: the blended price, or the workload in use (the switch in
+    // Preferences, or --workload).
+    ui::PriceBasis prices = {};
 };
 
 // The one-shot mode for status bars and scripts: loads the configuration (fetched, else
@@ -47,9 +51,11 @@ struct PrintData {
 PrintResult runPrintMode(const Options& options, QSettings& settings,
                          const QString& cachePath = platform::catalogueCachePath());
 
-// {"label", "models", "newModels", "fresh", "fetchedAt"[, "error"]} on one line. A search
-// prints no "newModels", and each model says whether it is "curated" (a model of the list)
-// or found in the catalogue.
+// {"label", "models", "newModels", "fresh", "fetchedAt", "workload"[, "error"]} on one line.
+// Each model carries its "effectivePrice" for the workload in use and "effectiveNotes" on it
+// (null and empty without one), "workload" is that workload or null. A search prints no
+// "newModels", and each model says whether it is "curated" (a model of the list) or found in
+// the catalogue.
 QByteArray printAsJson(const PrintData& data);
 QByteArray printAsText(const PrintData& data);
 

@@ -2,7 +2,6 @@
 
 #include "app/common/TrackingWiring.h"
 #include "platform/core/Http.h"
-#include "text/StatusLabel.h"
 
 namespace app {
 
@@ -16,7 +15,8 @@ ReadOnlyStores::ReadOnlyStores(const platform::Endpoints& endpoints, QSettings& 
     , m_clock(std::move(clock))
     , m_prefs(settings)
     , m_pins(settings)
-    , m_userModels(settings) {
+    , m_userModels(settings)
+    , m_workload(settings) {
     connectUserList(m_catalogue, m_userModels);
     m_catalogue.setCache(CatalogueCache(cachePath), ModelStore::CacheUse::Guest);
     m_catalogue.setRefreshInterval(refreshInterval());
@@ -39,13 +39,21 @@ std::chrono::minutes ReadOnlyStores::refreshInterval() const {
     return std::chrono::minutes(m_prefs.refreshIntervalMin());
 }
 
+LabelPricing ReadOnlyStores::pricing() const {
+    if (m_oneRun)
+        return {*m_oneRun, true, m_clock()};
+    return {m_workload.workload(), m_workload.inUse(), m_clock()};
+}
+
 QString ReadOnlyStores::label() const {
-    return statusLabel(m_prefs.titleStyle(), m_pins.ids(), m_catalogue.models());
+    return statusLabel(m_prefs.titleStyle(), m_pins.ids(), m_catalogue.models(), pricing());
 }
 
 BarState ReadOnlyStores::barState() const {
+    const LabelPricing pricing = this->pricing();
     return app::barState(label(), m_catalogue.models(), m_catalogue.freshness(),
-                         m_catalogue.lastFetch(), m_catalogue.lastErrorText());
+                         m_catalogue.lastFetch(), m_catalogue.lastErrorText(),
+                         pricing.basisFor(m_prefs.titleStyle()), pricing.basisFor({}));
 }
 
 } // namespace app

@@ -5,9 +5,11 @@
 #include "config/ConfigStore.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Endpoints.h"
+#include "text/StatusLabel.h"
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
 #include "tracking/UserModels.h"
+#include "tracking/WorkloadSettings.h"
 
 #include <QString>
 
@@ -20,7 +22,7 @@ namespace app {
 
 // The stores of the modes that leave the user's state alone (--print and --watch): the
 // configuration as the tray left it in the settings (else the built-in one), the catalogue with
-// the shared cache, the label style, the pins and the user's own list. Each is fetched on
+// the shared cache, the label style, the pins, the user's own list and workload. Each is fetched on
 // demand; no setting, history or notice is ever written. The one thing kept is the catalogue
 // cache, derived data: a fetch that decoded is stored there for the next caller (see
 // ModelStore::CacheUse::Guest), so that a bar running --print every few seconds asks the
@@ -46,6 +48,10 @@ public:
     ModelStore& catalogue() { return m_catalogue; }
     const ModelStore& catalogue() const { return m_catalogue; }
     std::chrono::minutes refreshInterval() const;
+    // Prices for `workload` in this run, whatever the settings say (--workload).
+    void useWorkload(const catalogue::Workload& workload) { m_oneRun = workload; }
+    // The stored workload and its switch, or the workload of this run, in use.
+    LabelPricing pricing() const;
     // The panel label over the data on show, as the tray would set it.
     QString label() const;
     BarState barState() const;
@@ -57,6 +63,8 @@ private:
     Prefs m_prefs;
     Pins m_pins;
     UserModels m_userModels;
+    WorkloadSettings m_workload;
+    std::optional<catalogue::Workload> m_oneRun;
 };
 
 } // namespace app

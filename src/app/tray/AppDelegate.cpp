@@ -25,6 +25,7 @@
 #include "tracking/Prefs.h"
 #include "tracking/PriceHistory.h"
 #include "tracking/UserModels.h"
+#include "tracking/WorkloadSettings.h"
 #include "ui/theme/Tokens.h"
 
 #include <QApplication>
@@ -40,6 +41,12 @@
 namespace app {
 
 namespace {
+
+// The user's workload and its switch, as the label prices with them now.
+LabelPricing labelPricing() {
+    const WorkloadSettings& workload = WorkloadSettings::shared();
+    return {workload.workload(), workload.inUse(), QDateTime::currentDateTimeUtc()};
+}
 
 // Read-only state of the shell's windows on the session bus, next to the application object,
 // for scripts and the end-to-end tests: whatever a person would see on screen. Reading it
@@ -76,6 +83,10 @@ public:
         barbus::whenBarDataChanges(delegate.modelStore(), this, announceSoon);
         connect(&Prefs::shared(), &Prefs::titleStyleChanged, this, announceSoon);
         connect(&Pins::shared(), &Pins::idsChanged, this, announceSoon);
+        connect(&WorkloadSettings::shared(), &WorkloadSettings::appliedTextChanged, this,
+                announceSoon);
+        connect(&WorkloadSettings::shared(), &WorkloadSettings::workloadChanged, this,
+                announceSoon);
         // A refresh started from the popover shows in the label at the next tick.
         connect(&delegate.labelTimer(), &QTimer::timeout, this, announceSoon);
         // Announced once from the start too, for a watcher that asked before this was there.
@@ -103,8 +114,10 @@ public:
 private:
     BarState barState() const {
         const ModelStore& store = m_delegate.modelStore();
+        const LabelPricing pricing = labelPricing();
         return app::barState(label(), store.models(), store.freshness(), store.lastFetch(),
-                             store.lastErrorText());
+                             store.lastErrorText(), pricing.basisFor(Prefs::shared().titleStyle()),
+                             pricing.basisFor({}));
     }
 
     void announceChanges() {
@@ -216,6 +229,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     connect(&Prefs::shared(), &Prefs::titleStyleChanged, this, &AppDelegate::updateStatusLabel);
     connect(&Prefs::shared(), &Prefs::panelShowsChanged, this, &AppDelegate::updateStatusLabel);
     connect(&Pins::shared(), &Pins::idsChanged, this, &AppDelegate::updateStatusLabel);
+    // The "cheapest for my workload" style follows the workload also while it is not in use.
+    connect(&WorkloadSettings::shared(), &WorkloadSettings::workloadChanged, this,
+            &AppDelegate::updateStatusLabel);
+    connect(&WorkloadSettings::shared(), &WorkloadSettings::inUseChanged, this,
+            &AppDelegate::updateStatusLabel);
     followRefreshInterval();
     connect(&Prefs::shared(), &Prefs::refreshIntervalMinChanged, this,
             &AppDelegate::followRefreshInterval);
@@ -331,14 +349,15 @@ void AppDelegate::updateStatusLabel() {
         return;
     const QString style = Prefs::shared().titleStyle();
     const QSet<QString> pins = Pins::shared().ids();
-    const QString label = statusLabel(style, pins, m_modelStore.models());
+    const LabelPricing pricing = labelPricing();
+    const QString label = statusLabel(style, pins, m_modelStore.models(), pricing);
     m_statusItem->setLabel(label);
     // Where the panel draws no label the icon carries the price, and the label only the tool
     // tip; where it draws the star icon beside the label, the label's own star goes.
     const platform::PanelHost host = m_statusItem->host();
     if (panelForm(Prefs::shared().panelShows(), host.label) == PanelForm::PriceIcon) {
         const Freshness freshness = m_modelStore.freshness();
-        const auto text = badgeTextFor(style, pins, m_modelStore.models(), freshness);
+        const auto text = badgeTextFor(style, pins, m_modelStore.models(), freshness, pricing);
         m_statusItem->setBadge(
             text ? std::optional(platform::PriceBadge{*text, badgeColours(freshness)})
                  : std::nullopt);

@@ -19,7 +19,8 @@ template <typename T> size_t hashOptional(const std::optional<T>& o) {
 
 // In the records' own (global) namespace, where qHash of a QList of them looks.
 static size_t qHash(const TokenPrices& p, size_t seed = 0) {
-    return qHashMulti(seed, p.input, p.output, hashOptional(p.cacheRead));
+    return qHashMulti(seed, p.input, p.output, hashOptional(p.cacheRead),
+                      hashOptional(p.cacheWrite), hashOptional(p.cacheWrite1h));
 }
 static size_t qHash(const PriceTier& t, size_t seed = 0) {
     return qHashMulti(seed, t.minPromptTokens, t.prices);
@@ -64,12 +65,12 @@ size_t qHash(const AIModel& m, size_t seed) {
 bool AIModel::isFree() const {
     const auto zero = [](const std::optional<double>& p) { return !p || *p == 0; };
     const auto zeroTokens = [&](const TokenPrices& p) {
-        return p.input == 0 && p.output == 0 && zero(p.cacheRead);
+        return p.input == 0 && p.output == 0 && zero(p.cacheRead) && zero(p.cacheWrite) &&
+               zero(p.cacheWrite1h);
     };
     const ExtraPrices& e = extraPrices;
     return !variablePrice && !otherCharges && zeroTokens(pricing::topLevel(*this)) &&
-           zero(e.cacheWrite) && zero(e.cacheWrite1h) && zero(e.reasoning) && zero(e.request) &&
-           zero(e.image) && zero(e.webSearch) &&
+           zero(e.reasoning) && zero(e.request) && zero(e.image) && zero(e.webSearch) &&
            std::all_of(tiers.cbegin(), tiers.cend(),
                        [&](const PriceTier& t) { return zeroTokens(t.prices); }) &&
            std::all_of(timeWindows.cbegin(), timeWindows.cend(),
@@ -190,7 +191,9 @@ const std::array<QString, 7>& weekdayNames() {
 QJsonObject tokenPricesToJson(const TokenPrices& p) {
     return {{QStringLiteral("inputPrice"), p.input},
             {QStringLiteral("outputPrice"), p.output},
-            {QStringLiteral("cacheRead"), orNull(p.cacheRead)}};
+            {QStringLiteral("cacheRead"), orNull(p.cacheRead)},
+            {QStringLiteral("cacheWrite"), orNull(p.cacheWrite)},
+            {QStringLiteral("cacheWrite1h"), orNull(p.cacheWrite1h)}};
 }
 
 QJsonArray tiersToJson(const QList<PriceTier>& tiers) {
@@ -245,7 +248,9 @@ std::optional<double> numberIn(const QVariant& v) {
 TokenPrices tokenPricesFrom(const QVariantMap& map) {
     return {numberIn(map.value(QStringLiteral("inputPrice"))).value_or(0),
             numberIn(map.value(QStringLiteral("outputPrice"))).value_or(0),
-            numberIn(map.value(QStringLiteral("cacheRead")))};
+            numberIn(map.value(QStringLiteral("cacheRead"))),
+            numberIn(map.value(QStringLiteral("cacheWrite"))),
+            numberIn(map.value(QStringLiteral("cacheWrite1h")))};
 }
 
 } // namespace

@@ -15,11 +15,15 @@ struct ORModel;
 struct CuratedModel;
 
 // The token prices that change together under a long-context tier or a time window, US
-// dollars per million tokens.
+// dollars per million tokens. The cache prices are absent where the catalogue gives none
+// (unknown, never 0); cacheWrite is the five-minute write, cacheWrite1h the one-hour write.
 struct TokenPrices {
     double input = 0;
     double output = 0;
     std::optional<double> cacheRead;
+    // Initialised, so that prices written {input, output, cacheRead} need not name them.
+    std::optional<double> cacheWrite = std::nullopt;
+    std::optional<double> cacheWrite1h = std::nullopt;
 
     friend bool operator==(const TokenPrices&, const TokenPrices&) = default;
 };

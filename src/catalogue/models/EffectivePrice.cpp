@@ -29,21 +29,10 @@ bool chargesNoTokens(const AIModel& model) {
     return model.inputPrice == 0 && model.outputPrice == 0 && !model.isFree();
 }
 
-// The price of one input token written to the cache, or none when the model has no write price
-// for the lifetime. The record's tiers carry input, output and cache-read prices only, so above
-// a tier the base write price is scaled as the input price is.
-std::optional<double> writePrice(const AIModel& model, CacheLifetime lifetime,
-                                 const TokenPrices& prices, bool crossedTier,
-                                 EffectivePrice& result) {
-    const std::optional<double> base = lifetime == CacheLifetime::oneHour
-                                           ? model.extraPrices.cacheWrite1h
-                                           : model.extraPrices.cacheWrite;
-    if (!base || !crossedTier)
-        return base;
-    if (!(model.inputPrice > 0))
-        return std::nullopt;
-    result.writePriceScaled = true;
-    return *base * (prices.input / model.inputPrice);
+// The price of one input token written to the cache for `lifetime`, at the prices the call
+// pays, or none when the model has no write price for that lifetime.
+std::optional<double> writePrice(CacheLifetime lifetime, const TokenPrices& prices) {
+    return lifetime == CacheLifetime::oneHour ? prices.cacheWrite1h : prices.cacheWrite;
 }
 
 // effectivePrice for a workload already clamped.
@@ -82,8 +71,7 @@ EffectivePrice priceOf(const AIModel& model, const Workload& w, const QDateTime&
     const double cachedPrice = prices.cacheRead.value_or(prices.input);
     double writtenPrice = prices.input;
     if (written > 0) {
-        const std::optional<double> price =
-            writePrice(model, w.cacheLifetime, prices, result.tierAbove.has_value(), result);
+        const std::optional<double> price = writePrice(w.cacheLifetime, prices);
         result.noCacheWritePrice = !price;
         writtenPrice = price.value_or(prices.input);
     }

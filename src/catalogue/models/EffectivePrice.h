@@ -28,10 +28,6 @@ struct EffectivePrice {
     // Input written to the cache was priced at the input price, for want of a write price for
     // the workload's cache lifetime (a one-hour write never takes the five-minute price).
     bool noCacheWritePrice = false;
-    // The record keeps no write price of its own for the tier the call crossed: the write was
-    // priced at the base write price scaled by the tier's input price over the base input price
-    // (exact where the catalogue keeps the write premium fixed, as it mostly does).
-    bool writePriceScaled = false;
     // The model also charges per call, which is not in the number (as it is not in the
     // blended price).
     bool chargesPerCall = false;

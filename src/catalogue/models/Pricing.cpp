@@ -20,6 +20,10 @@ TokenPrices overlaid(TokenPrices base, const ORPrices& entry) {
         base.output = *output;
     if (const auto cacheRead = knownPrice(entry.inputCacheRead, 6))
         base.cacheRead = cacheRead;
+    if (const auto cacheWrite = knownPrice(entry.inputCacheWrite, 6))
+        base.cacheWrite = cacheWrite;
+    if (const auto cacheWrite1h = knownPrice(entry.inputCacheWrite1h, 6))
+        base.cacheWrite1h = cacheWrite1h;
     return base;
 }
 
@@ -71,7 +75,8 @@ QList<PriceWindow> windowsOf(const ORPricing& pricing, const TokenPrices& base) 
 }
 
 TokenPrices topLevel(const AIModel& model) {
-    return {model.inputPrice, model.outputPrice, model.extraPrices.cacheRead};
+    const ExtraPrices& e = model.extraPrices;
+    return {model.inputPrice, model.outputPrice, e.cacheRead, e.cacheWrite, e.cacheWrite1h};
 }
 
 TokenPrices forPromptTokens(const AIModel& model, qint64 promptTokens) {

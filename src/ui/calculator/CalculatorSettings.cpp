@@ -10,18 +10,25 @@
 
 namespace {
 
-bool isWorkloadNumber(double value, double maximum) {
-    return std::isfinite(value) && value >= 0 && value <= maximum;
+bool isCallCount(double value) {
+    return std::isfinite(value) && value >= 0;
 }
 
 } // namespace
 
-CalculatorSettings::CalculatorSettings(QSettings& settings, QObject* parent)
+CalculatorSettings::CalculatorSettings(QSettings& settings, WorkloadSettings& workload,
+                                       QObject* parent)
     : QObject(parent)
-    , m_settings(settings) {}
+    , m_settings(settings)
+    , m_workload(workload) {
+    for (const auto changed :
+         {&CalculatorSettings::inputTokensChanged, &CalculatorSettings::outputTokensChanged,
+          &CalculatorSettings::cachedPercentChanged})
+        connect(&m_workload, &WorkloadSettings::workloadChanged, this, changed);
+}
 
 CalculatorSettings& CalculatorSettings::shared() {
-    static CalculatorSettings settings(platform::appSettings());
+    static CalculatorSettings settings(platform::appSettings(), WorkloadSettings::shared());
     return settings;
 }
 
@@ -30,23 +37,22 @@ CalculatorSettings* CalculatorSettings::create(QQmlEngine*, QJSEngine*) {
     return &shared();
 }
 
-// The INI store keeps numbers as text; a value that does not read back as a workload number
-// (hand-edited, negative, "nan", a share above 100) falls back to the default and is left in
-// the file as it is.
-double CalculatorSettings::read(const QString& key, double fallback, double maximum) const {
+// The INI store keeps numbers as text; a value that does not read back as a number of calls
+// (hand-edited, negative, "nan") falls back to the default and is left in the file as it is.
+double CalculatorSettings::read(const QString& key, double fallback) const {
     const QVariant stored = m_settings.value(key);
     if (!stored.isValid())
         return fallback;
     bool ok = false;
     const double value = stored.toDouble(&ok);
-    if (ok && isWorkloadNumber(value, maximum))
+    if (ok && isCallCount(value))
         return value;
     qCWarning(lcSettings).noquote() << "Ignoring" << key << "of unexpected value" << stored;
     return fallback;
 }
 
-bool CalculatorSettings::write(const QString& key, double value, double maximum) {
-    if (!isWorkloadNumber(value, maximum)) {
+bool CalculatorSettings::write(const QString& key, double value) {
+    if (!isCallCount(value)) {
         qCWarning(lcSettings).noquote() << "Refusing" << key << "value" << value;
         return false;
     }
@@ -58,22 +64,7 @@ bool CalculatorSettings::write(const QString& key, double value, double maximum)
     return true;
 }
 
-void CalculatorSettings::setInputTokens(double value) {
-    if (write(inputTokensKey, value))
-        emit inputTokensChanged();
-}
-
-void CalculatorSettings::setOutputTokens(double value) {
-    if (write(outputTokensKey, value))
-        emit outputTokensChanged();
-}
-
 void CalculatorSettings::setCallsPerMonth(double value) {
     if (write(callsPerMonthKey, value))
         emit callsPerMonthChanged();
-}
-
-void CalculatorSettings::setCachedPercent(double value) {
-    if (write(cachedPercentKey, value, calc::maximumPercent))
-        emit cachedPercentChanged();
 }

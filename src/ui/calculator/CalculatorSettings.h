@@ -1,18 +1,20 @@
 #pragma once
 
-#include "ui/calculator/CostCalculator.h"
+#include "tracking/WorkloadSettings.h"
 
 #include <QObject>
 #include <QString>
-#include <QtNumeric>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
 class QQmlEngine;
 class QSettings;
 
-// The cost calculator's workload, four numbers kept in the app's settings under "calc.*" as
-// they are edited. Only the calculator reads them.
+// The cost calculator's workload, kept in the app's settings as it is edited. The call itself
+// (tokens in and out, the cached share) is the user's workload, which Preferences edits too and
+// the rest of the app prices models for: those values live in WorkloadSettings, and this object
+// reads and writes them there, so that the two never disagree. Calls per month are the
+// calculator's alone.
 class CalculatorSettings : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -25,38 +27,45 @@ class CalculatorSettings : public QObject {
     // The share of the input tokens read from the prompt cache, 0 to 100.
     Q_PROPERTY(
         double cachedPercent READ cachedPercent WRITE setCachedPercent NOTIFY cachedPercentChanged)
+    // The whole workload with its written share, cache lifetime and the switch that puts it in
+    // use (a WorkloadSettings).
+    Q_PROPERTY(QObject* workload READ workloadObject CONSTANT)
 
 public:
-    static inline const QString inputTokensKey = QStringLiteral("calc.inputTokens");
-    static inline const QString outputTokensKey = QStringLiteral("calc.outputTokens");
+    static inline const QString& inputTokensKey = WorkloadSettings::inputTokensKey;
+    static inline const QString& outputTokensKey = WorkloadSettings::outputTokensKey;
     static inline const QString callsPerMonthKey = QStringLiteral("calc.callsPerMonth");
-    static inline const QString cachedPercentKey = QStringLiteral("calc.cachedPercent");
+    static inline const QString& cachedPercentKey = WorkloadSettings::cachedPercentKey;
 
     // Not default-constructible, so QML takes the shared instance from create().
-    explicit CalculatorSettings(QSettings& settings, QObject* parent = nullptr);
+    CalculatorSettings(QSettings& settings, WorkloadSettings& workload, QObject* parent = nullptr);
     static CalculatorSettings& shared();
     static CalculatorSettings* create(QQmlEngine*, QJSEngine*);
 
-    double inputTokens() const { return read(inputTokensKey, 5000); }
-    void setInputTokens(double value);
-    double outputTokens() const { return read(outputTokensKey, 1500); }
-    void setOutputTokens(double value);
+    double inputTokens() const { return m_workload.inputTokens(); }
+    void setInputTokens(double value) { m_workload.setInputTokens(value); }
+    double outputTokens() const { return m_workload.outputTokens(); }
+    void setOutputTokens(double value) { m_workload.setOutputTokens(value); }
     double callsPerMonth() const { return read(callsPerMonthKey, 10000); }
     void setCallsPerMonth(double value);
-    double cachedPercent() const { return read(cachedPercentKey, 0, calc::maximumPercent); }
-    void setCachedPercent(double value);
+    double cachedPercent() const { return m_workload.cachedPercent(); }
+    void setCachedPercent(double value) { m_workload.setCachedPercent(value); }
+    WorkloadSettings& workload() const { return m_workload; }
 
 signals:
+    // The three follow any change of the workload, wherever it was made.
     void inputTokensChanged();
     void outputTokensChanged();
     void callsPerMonthChanged();
     void cachedPercentChanged();
 
 private:
-    double read(const QString& key, double fallback, double maximum = qInf()) const;
-    // False when the value is refused (not a finite number from zero to `maximum`) or
-    // unchanged.
-    bool write(const QString& key, double value, double maximum = qInf());
+    double read(const QString& key, double fallback) const;
+    // False when the value is refused (not a finite number from zero up) or unchanged.
+    bool write(const QString& key, double value);
+
+    QObject* workloadObject() const { return &m_workload; }
 
     QSettings& m_settings;
+    WorkloadSettings& m_workload;
 };

@@ -26,11 +26,22 @@ std::optional<Row> costRow(const AIModel& m, const Workload& w) {
     }
     // The whole request is priced at the tier its prompt selects.
     const TokenPrices prices = pricing::forRequest(m, qint64(std::ceil(w.inputTokens)), w.when);
-    const double cached = w.inputTokens * std::clamp(w.cachedPercent, 0.0, maximumPercent) / 100.0;
+    const double cachedShare = std::clamp(w.cachedPercent, 0.0, maximumPercent);
+    const double cached = w.inputTokens * cachedShare / 100.0;
     row.noCachePrice = cached > 0 && !prices.cacheRead;
     const double cachedPrice = prices.cacheRead.value_or(prices.input);
-    row.perCall = ((w.inputTokens - cached) * prices.input + cached * cachedPrice +
-                   w.outputTokens * prices.output) /
+    const bool writes = w.cacheLifetime != catalogue::CacheLifetime::none;
+    const double written =
+        writes ? w.inputTokens * std::clamp(w.writtenPercent, 0.0, maximumPercent - cachedShare) /
+                     100.0
+               : 0.0;
+    const std::optional<double> writePrice = w.cacheLifetime == catalogue::CacheLifetime::oneHour
+                                                 ? prices.cacheWrite1h
+                                                 : prices.cacheWrite;
+    row.noCacheWritePrice = written > 0 && !writePrice;
+    const double writtenPrice = writePrice.value_or(prices.input);
+    row.perCall = ((w.inputTokens - cached - written) * prices.input + cached * cachedPrice +
+                   written * writtenPrice + w.outputTokens * prices.output) /
                       1'000'000.0 +
                   m.extraPrices.request.value_or(0);
     row.monthlyCost = row.perCall * w.callsPerMonth;

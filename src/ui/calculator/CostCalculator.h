@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/models/AIModel.h"
+#include "catalogue/models/Workload.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,6 +23,10 @@ struct Workload {
     // When the calls are made: a model's window for long prompts open then prices them.
     // Invalid for no time at all.
     QDateTime when = QDateTime();
+    // The share of the input tokens written to the prompt cache, 0 to what the cached share
+    // leaves, and the cache's lifetime: only a call with one writes.
+    double writtenPercent = 0;
+    catalogue::CacheLifetime cacheLifetime = catalogue::CacheLifetime::none;
 };
 
 // Whether a model can be priced for the workload.
@@ -39,14 +44,16 @@ struct Row {
     double perCall = 0;     // US dollars; 0 unless priced
     Fit fit = Fit::priced;
     bool noCachePrice = false; // cached input was priced as full input, for want of a cache price
-    std::optional<qint64> context; // the model's context length
+    bool noCacheWritePrice = false; // likewise written input, for want of the lifetime's price
+    std::optional<qint64> context;  // the model's context length
     friend bool operator==(const Row&, const Row&) = default;
 };
 
 // What the workload costs on one model, or none for a model that costs nothing (isFree()) and
 // when there are no calls. The tier that the input tokens per call select (or a window for
-// prompts of that size open at `when`) prices the input, the output and the cache reads; cached
-// input costs the cache read price, or the input price when there is none; a price per call is
+// prompts of that size open at `when`) prices the input, the output and the cache reads and
+// writes; cached input costs the cache read price, or the input price when there is none, and
+// written input the write price of the cache's lifetime, or the input price; a price per call is
 // added to each call. A model whose context is known and smaller than the input plus output tokens
 // per call cannot take the workload; that comes before a variable price.
 std::optional<Row> costRow(const AIModel& model, const Workload& workload);

@@ -1,6 +1,8 @@
 #include "ui/calculator/CostCalculatorTable.h"
 
+#include "text/PriceBasis.h"
 #include "text/ViewText.h"
+#include "tracking/WorkloadSettings.h"
 #include "ui/ModelMaps.h"
 #include "ui/calculator/CostCalculator.h"
 
@@ -38,12 +40,26 @@ QString perCallText(const calc::Row& row) {
     return calc::money(row.perCall) + QStringLiteral(" / call");
 }
 
+// What the row's price assumed for want of a cache price, in the words of the rows.
+QString noteOf(const calc::Row& row) {
+    catalogue::EffectivePrice assumed;
+    assumed.noCachePrice = row.noCachePrice;
+    assumed.noCacheWritePrice = row.noCacheWritePrice;
+    return ui::workloadNotes(assumed).join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void CostCalculatorTable::rebuild() {
     const QList<AIModel> models = ui::modelsFromList(m_models);
-    const calc::Workload workload{m_inputTokens, m_outputTokens, m_callsPerMonth, m_cachedPercent,
-                                  m_moment.isValid() ? m_moment : QDateTime::currentDateTimeUtc()};
+    const calc::Workload workload{
+        m_inputTokens,
+        m_outputTokens,
+        m_callsPerMonth,
+        m_cachedPercent,
+        m_moment.isValid() ? m_moment : QDateTime::currentDateTimeUtc(),
+        m_writtenPercent,
+        WorkloadSettings::lifetimeNamed(m_cacheLifetime).value_or(catalogue::CacheLifetime::none)};
     QVariantList rows;
     for (const calc::Row& row : calc::costRows(models, workload)) {
         rows.append(QVariantMap{
@@ -54,8 +70,7 @@ void CostCalculatorTable::rebuild() {
             {QStringLiteral("perCall"), row.perCall},
             {QStringLiteral("monthlyText"), monthlyText(row)},
             {QStringLiteral("perCallText"), perCallText(row)},
-            {QStringLiteral("note"),
-             row.noCachePrice ? QStringLiteral("no cache price") : QString()},
+            {QStringLiteral("note"), noteOf(row)},
         });
     }
     if (rows == m_rows)

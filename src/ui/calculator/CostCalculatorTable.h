@@ -19,13 +19,16 @@ class CostCalculatorTable : public QObject {
     Q_PROPERTY(double outputTokens MEMBER m_outputTokens NOTIFY workloadChanged)
     Q_PROPERTY(double callsPerMonth MEMBER m_callsPerMonth NOTIFY workloadChanged)
     Q_PROPERTY(double cachedPercent MEMBER m_cachedPercent NOTIFY workloadChanged)
+    // The share written to the prompt cache and the cache's lifetime ("none", "5m", "1h").
+    Q_PROPERTY(double writtenPercent MEMBER m_writtenPercent NOTIFY workloadChanged)
+    Q_PROPERTY(QString cacheLifetime MEMBER m_cacheLifetime NOTIFY workloadChanged)
     // When the calls are priced (a window for long prompts may be open then); unset, the time
     // of each recomputation.
     Q_PROPERTY(QDateTime moment MEMBER m_moment NOTIFY workloadChanged)
     // Maps with id, name, badge (the tier as shown), monthlyCost, perCall, monthlyText
     // ("$250.00 / mo", "exceeds context", "varies"), perCallText ("$0.025 / call", the
     // context of a model the workload exceeds ("131k ctx"), empty for a variable price) and
-    // note ("no cache price" or empty), cheapest first.
+    // note ("no cache price", "no write price", both, or empty), cheapest first.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
 
 public:
@@ -58,6 +61,8 @@ private:
     double m_outputTokens = 1500;
     double m_callsPerMonth = 10000;
     double m_cachedPercent = 0;
+    double m_writtenPercent = 0;
+    QString m_cacheLifetime = QStringLiteral("none");
     QDateTime m_moment;
     QVariantList m_rows;
 };

@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Pricelark
 
 // Monthly cost of a workload across the curated models; the content of the calculator sheet.
-// The four workload numbers are the user's settings, saved as they are edited.
+// The workload numbers are the user's settings, saved as they are edited; the call itself is
+// the user's workload, which Preferences edits too. While that workload is in use across the
+// app, the calculator also takes the share written to the prompt cache and its lifetime.
 Rectangle {
     id: view
     property var store
@@ -12,6 +14,10 @@ Rectangle {
     property QtObject settings: CalculatorSettings
     // Done (or Ctrl+Escape) was pressed.
     signal done()
+
+    // The whole workload (WorkloadSettings), with its switch.
+    readonly property QtObject workload: settings.workload
+    readonly property bool writesShown: workload.inUse
 
     implicitWidth: 460
     implicitHeight: layout.implicitHeight
@@ -24,6 +30,8 @@ Rectangle {
         outputTokens: view.settings.outputTokens
         callsPerMonth: view.settings.callsPerMonth
         cachedPercent: view.settings.cachedPercent
+        writtenPercent: view.writesShown ? view.workload.writtenPercent : 0
+        cacheLifetime: view.writesShown ? view.workload.cacheLifetime : "none"
     }
 
     // One workload number: label, a text field in the user's number format, and a stepper
@@ -32,14 +40,15 @@ Rectangle {
     component InputRow: RowLayout {
         id: input
         property string label
-        // The settings property this row edits.
+        // The settings property this row edits, of `target`.
         property string key
+        property QtObject target: view.settings
         property real maximum: table.maximumValue()
-        readonly property real value: view.settings[key]
+        readonly property real value: target[key]
         readonly property alias field: field
 
         function save(v) {
-            view.settings[key] = v
+            target[key] = v
         }
 
         // Takes the field's text if it is a number, else refuses it; either way the field
@@ -67,7 +76,7 @@ Rectangle {
             text: input.label
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: Tokens.text
+            color: input.enabled ? Tokens.text : Tokens.faint
         }
 
         TextField {
@@ -156,7 +165,8 @@ Rectangle {
             title: "Cost Calculator"
             onDone: {
                 // Editing ends with the sheet: a number typed but not yet confirmed counts.
-                for (const row of [inputTokensRow, outputTokensRow, callsPerMonthRow, cachedPercentRow])
+                for (const row of [inputTokensRow, outputTokensRow, callsPerMonthRow, cachedPercentRow,
+                                   writtenPercentRow])
                     row.commit()
                 view.done()
             }
@@ -196,6 +206,62 @@ Rectangle {
                 label: "Cached input (%)"
                 key: "cachedPercent"
                 maximum: table.maximumPercent()
+            }
+            // The cache's lifetime, then the share written to it: only a call with a lifetime
+            // writes, at most what the cached share leaves of the input.
+            RowLayout {
+                objectName: "cacheLifetimeRow"
+                Layout.fillWidth: true
+                visible: view.writesShown
+                spacing: 6
+
+                Text {
+                    Layout.preferredWidth: 170 + 2
+                    text: "Cache lifetime"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: Tokens.text
+                }
+                Repeater {
+                    model: [{ text: "None", value: "none" }, { text: "5 min", value: "5m" },
+                            { text: "1 h", value: "1h" }]
+                    Button {
+                        id: lifetime
+                        required property var modelData
+                        readonly property bool chosen: view.workload.cacheLifetime === modelData.value
+                        objectName: "cacheLifetime_" + modelData.value
+                        implicitHeight: 22
+                        leftPadding: 10
+                        rightPadding: 10
+                        font.pixelSize: 11
+                        onClicked: view.workload.cacheLifetime = modelData.value
+                        background: Rectangle {
+                            radius: 4
+                            color: lifetime.chosen ? Tokens.accentFill : Tokens.chipBg
+                            border.width: lifetime.visualFocus ? 2 : 1
+                            border.color: lifetime.visualFocus ? Tokens.accent : Tokens.lineHi
+                        }
+                        contentItem: Text {
+                            text: lifetime.modelData.text
+                            font: lifetime.font
+                            color: lifetime.chosen ? Tokens.onAccent : Tokens.text
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.PlainText
+                        }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+            }
+            InputRow {
+                id: writtenPercentRow
+                Layout.fillWidth: true
+                visible: view.writesShown
+                enabled: view.workload.cacheLifetime !== "none"
+                label: "Written to cache (%)"
+                key: "writtenPercent"
+                target: view.workload
+                maximum: table.maximumPercent() - view.workload.cachedPercent
             }
         }
 

@@ -63,8 +63,23 @@ QString contextText(std::optional<qint64> context) {
     return text;
 }
 
-QList<Row> propertyRows(const QList<AIModel>& models) {
-    return {
+namespace {
+
+// The effective price of one call of the workload, or what the model's price is instead.
+QString workloadPriceOf(const AIModel& model, const ui::PriceBasis& basis) {
+    const catalogue::EffectivePrice effective =
+        catalogue::effectivePrice(model, *basis.workload, basis.now);
+    if (!effective.perMillion)
+        return priceOf(model, model.blendedPrice);
+    QStringList parts{ui::priceText(*effective.perMillion)};
+    parts.append(ui::workloadNotes(effective));
+    return parts.join(QStringLiteral(" · "));
+}
+
+} // namespace
+
+QList<Row> propertyRows(const QList<AIModel>& models, const ui::PriceBasis& basis) {
+    QList<Row> rows{
         row(QStringLiteral("Provider"), models, [](const AIModel& m) { return m.provider; }),
         row(QStringLiteral("Tier"), models,
             [](const AIModel& m) { return m.tier ? m.tier->toUpper() : missing; }),
@@ -83,6 +98,10 @@ QList<Row> propertyRows(const QList<AIModel>& models) {
         row(QStringLiteral("Tags"), models,
             [](const AIModel& m) { return m.tags.join(QStringLiteral(", ")); }),
     };
+    if (basis.workload)
+        rows.insert(8, row(QStringLiteral("$/M your workload"), models,
+                           [&](const AIModel& m) { return workloadPriceOf(m, basis); }));
+    return rows;
 }
 
 } // namespace compare

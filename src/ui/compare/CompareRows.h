@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/models/AIModel.h"
+#include "text/PriceBasis.h"
 
 #include <QList>
 #include <QString>
@@ -25,8 +26,9 @@ QList<AIModel> selectedModels(const QList<AIModel>& storeModels, const QStringLi
 // The heading of each column: the model's short name.
 QStringList headings(const QList<AIModel>& models);
 
-// The nine property rows, "Provider" to "Tags".
-QList<Row> propertyRows(const QList<AIModel>& models);
+// The nine property rows, "Provider" to "Tags"; on a workload's basis a tenth after the blended
+// price, "$/M your workload", with what that price assumed ("$0.72 · no cache price").
+QList<Row> propertyRows(const QList<AIModel>& models, const ui::PriceBasis& basis = {});
 
 // "131k", "1.0M", "999", or "—" when unknown: the model row's label without its " ctx".
 QString contextText(std::optional<qint64> context);

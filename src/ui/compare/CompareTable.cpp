@@ -24,13 +24,22 @@ void CompareTable::setSelectedIds(const QStringList& ids) {
     rebuild();
 }
 
+void CompareTable::setWorkload(const QString& text) {
+    if (m_workload == text)
+        return;
+    m_workload = text;
+    m_basis = ui::basisOf(text, QDateTime::currentDateTimeUtc());
+    emit workloadChanged();
+    emit tableChanged();
+}
+
 QStringList CompareTable::headings() const {
     return compare::headings(m_columns);
 }
 
 QVariantList CompareTable::rows() const {
     QVariantList out;
-    for (const compare::Row& row : compare::propertyRows(m_columns)) {
+    for (const compare::Row& row : compare::propertyRows(m_columns, m_basis)) {
         out.append(QVariantMap{{QStringLiteral("label"), row.label},
                                {QStringLiteral("values"), row.values}});
     }

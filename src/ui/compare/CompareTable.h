@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/models/AIModel.h"
+#include "text/PriceBasis.h"
 
 #include <QObject>
 #include <QStringList>
@@ -17,6 +18,9 @@ class CompareTable : public QObject {
     Q_PROPERTY(QVariantList models READ models WRITE setModels NOTIFY modelsChanged)
     Q_PROPERTY(
         QStringList selectedIds READ selectedIds WRITE setSelectedIds NOTIFY selectedIdsChanged)
+    // The workload the prices are also given for (catalogue::workloadText, bind it to
+    // WorkloadSettings.appliedText); empty for none.
+    Q_PROPERTY(QString workload READ workload WRITE setWorkload NOTIFY workloadChanged)
     // One short name per column, in the store's order.
     Q_PROPERTY(QStringList headings READ headings NOTIFY tableChanged)
     // The property rows: maps with "label" and "values" (one text per column).
@@ -30,6 +34,8 @@ public:
     void setModels(const QVariantList& models);
     QStringList selectedIds() const { return m_selectedIds; }
     void setSelectedIds(const QStringList& ids);
+    QString workload() const { return m_workload; }
+    void setWorkload(const QString& text);
 
     QStringList headings() const;
     QVariantList rows() const;
@@ -38,6 +44,7 @@ public:
 signals:
     void modelsChanged();
     void selectedIdsChanged();
+    void workloadChanged();
     void tableChanged();
 
 private:
@@ -45,5 +52,7 @@ private:
 
     QVariantList m_maps;
     QStringList m_selectedIds;
+    QString m_workload;
+    ui::PriceBasis m_basis;
     QList<AIModel> m_columns;
 };

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pricelark
+import Pricelark.Stores
 
 // Side-by-side comparison of the selected models; the content of the compare sheet. Columns
 // follow the store's order, and the grid follows the store live: a refresh updates the figures
@@ -80,6 +81,8 @@ Rectangle {
         id: table
         models: view.store ? view.store.models : []
         selectedIds: view.selectedIds ? view.selectedIds : []
+        // While the user prices models for their workload, a row gives its price.
+        workload: WorkloadSettings.appliedText
     }
 
     // The grid's cells in reading order: the heading row, the divider, then each property

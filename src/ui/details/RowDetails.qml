@@ -13,6 +13,9 @@ Rectangle {
     property var contextLength: null
     // The whole record by field name, for its prices.
     property var modelMap: ({})
+    // While the workload is in use: its price and the blended one, [{label, value}], first
+    // among the price facts.
+    property var workloadFacts: []
     property var speed: null
     property var score: null
     // Blended prices of the last 30 days, oldest first.
@@ -109,7 +112,7 @@ Rectangle {
             Repeater {
                 model: {
                     const cells = []
-                    for (const fact of ViewHelpers.priceFacts(details.modelMap))
+                    for (const fact of details.workloadFacts.concat(ViewHelpers.priceFacts(details.modelMap)))
                         cells.push(fact.label, fact.value)
                     return cells
                 }

@@ -130,6 +130,12 @@ QVariant ModelListModel::data(const QModelIndex& index, int role) const {
         return row.fromCatalogue;
     case HasCuratedFactsRole:
         return hasCuratedFacts(m);
+    case WorkloadPriceRole: {
+        if (!m_basis.workload)
+            return {};
+        const ui::RowPrice price = ui::rowPrice(m, m_basis);
+        return price.forWorkload ? QVariant(ui::rowPriceToMap(price, m)) : QVariant();
+    }
     default:
         return {};
     }
@@ -157,6 +163,7 @@ QHash<int, QByteArray> ModelListModel::roleNames() const {
         {ModelMapRole, "modelMap"},
         {FromCatalogueRole, "fromCatalogue"},
         {HasCuratedFactsRole, "hasCuratedFacts"},
+        {WorkloadPriceRole, "workloadPrice"},
     };
 }
 
@@ -228,6 +235,18 @@ void ModelListModel::setPinnedIds(const QStringList& ids) {
     update();
 }
 
+void ModelListModel::setWorkload(const QString& text) {
+    if (text == m_workload)
+        return;
+    m_workload = text;
+    m_basis = ui::basisOf(text, QDateTime::currentDateTimeUtc());
+    emit workloadChanged();
+    update();
+    // Every row's price moves, also where the order stays.
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {WorkloadPriceRole});
+}
+
 void ModelListModel::setModels(const QList<AIModel>& models) {
     m_models = std::make_shared<const QList<AIModel>>(models);
     m_modelMaps.clear();
@@ -266,8 +285,10 @@ int ModelListModel::indexOf(const QString& id) const {
 }
 
 void ModelListModel::update() {
+    // A window for long prompts may have opened since: the call is priced as made now.
+    m_basis.now = QDateTime::currentDateTimeUtc();
     RowSources sources{std::make_shared<const QList<AIModel>>(ui::filteredSorted(
-                           *m_models, m_filter, m_sortKey, m_searchText, m_pins)),
+                           *m_models, m_filter, m_sortKey, m_searchText, m_pins, m_basis)),
                        m_models, m_catalogue};
     QList<Row> next;
     next.reserve(sources.shown->size());
@@ -279,7 +300,8 @@ void ModelListModel::update() {
     if (!query.isEmpty() && m_catalogue && !m_catalogue->isEmpty()) {
         if (m_index.catalogue() != m_catalogue)
             m_index = ui::CatalogueIndex(m_catalogue);
-        SectionInputs inputs{m_catalogue, m_models, m_sortKey, {}, m_index.find(query)};
+        SectionInputs inputs{m_catalogue,      m_models, m_sortKey,
+                             m_basis.workload, {},       m_index.find(query)};
         for (const AIModel& m : *sources.shown)
             inputs.shownIds.insert(m.id);
         // A keystroke that finds the same entries (one more letter of a word, say) keeps the
@@ -290,8 +312,8 @@ void ModelListModel::update() {
             for (const AIModel& m : *m_models)
                 if (!inputs.shownIds.contains(m.id))
                     listed.insert(m.id, &m);
-            m_section =
-                ui::catalogueSection(m_index, inputs.found, m_sortKey, inputs.shownIds, listed);
+            m_section = ui::catalogueSection(m_index, inputs.found, m_sortKey, inputs.shownIds,
+                                             listed, m_basis);
             m_sectionInputs = std::move(inputs);
         }
         next.reserve(next.size() + m_section.size());

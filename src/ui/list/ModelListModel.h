@@ -36,6 +36,10 @@ class ModelListModel : public QAbstractListModel {
     Q_PROPERTY(QString sortKey READ sortKey WRITE setSortKey NOTIFY sortKeyChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QStringList pinnedIds READ pinnedIds WRITE setPinnedIds NOTIFY pinnedIdsChanged)
+    // The workload the prices are for, as catalogue::workloadText writes it (bind it to
+    // WorkloadSettings.appliedText); empty for the blended price. It sorts by price and gives
+    // each row its workload price.
+    Q_PROPERTY(QString workload READ workload WRITE setWorkload NOTIFY workloadChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The rows of the catalogue section, which ends the list; 0 without a search.
     Q_PROPERTY(int catalogueCount READ catalogueCount NOTIFY listChanged)
@@ -70,6 +74,9 @@ public:
         // The record carries what a curated entry gives (tier, score, speed or usage); rows of
         // models without leave those facts out.
         HasCuratedFactsRole,
+        // With a workload, the row's price column for it (ui::rowPriceToMap); null without one,
+        // and where the workload's price is no number (the row's own price stands).
+        WorkloadPriceRole,
     };
     Q_ENUM(Role)
 
@@ -94,6 +101,8 @@ public:
     void setSearchText(const QString& text);
     QStringList pinnedIds() const { return m_pins.values(); }
     void setPinnedIds(const QStringList& ids);
+    QString workload() const { return m_workload; }
+    void setWorkload(const QString& text);
 
     // Feed the list and the catalogue from C++.
     void setModels(const QList<AIModel>& models);
@@ -115,6 +124,7 @@ signals:
     void sortKeyChanged();
     void searchTextChanged();
     void pinnedIdsChanged();
+    void workloadChanged();
     void countChanged();
     void listChanged();
 
@@ -137,6 +147,7 @@ private:
         Catalogue catalogue;
         Models models;
         ui::SortKey key = ui::SortKey::score;
+        std::optional<catalogue::Workload> workload;
         QSet<QString> shownIds;
         ui::SearchMatches found;
 
@@ -163,6 +174,9 @@ private:
     ui::SortKey m_sortKey = ui::SortKey::score;
     QString m_searchText;
     QSet<QString> m_pins;
+    QString m_workload;
+    // What prices stand for: the workload read from m_workload, at the time of the last update.
+    ui::PriceBasis m_basis;
 
     // The last catalogue section; it points into the catalogue and models of its inputs.
     SectionInputs m_sectionInputs;

@@ -29,6 +29,9 @@ Item {
     required property var modelMap
     required property bool fromCatalogue
     required property bool hasCuratedFacts
+    // The price column for the user's workload while it is in use (ModelListModel's
+    // workloadPrice), else null and the row shows its own prices.
+    required property var workloadPrice
 
     // Set by the list.
     property int rank: index + 1
@@ -71,8 +74,10 @@ Item {
     readonly property bool pinned: Pins.ids.indexOf(modelId) >= 0
     readonly property bool hasKeyboardFocus: ListView.isCurrentItem && ListView.view
                                              && ListView.view.activeFocus
-    // {large, line, tone}: the price column's two texts and the large one's colour token.
-    readonly property var price: ViewHelpers.rowPrice(modelMap)
+    // {large, line, tone}: the price column's two texts and the large one's colour token; for
+    // the workload also {forWorkload, notes, facts}.
+    readonly property var price: workloadPrice ? workloadPrice : ViewHelpers.rowPrice(modelMap)
+    readonly property bool forWorkload: price.forWorkload === true
     // What the details offer for the user's list: a catalogue model can be added, a model of
     // the list removed; a curated one neither.
     readonly property string myListAction: inMyList ? "remove"
@@ -348,6 +353,24 @@ Item {
                         font.weight: Font.DemiBold
                         font.family: "monospace"
                         color: Tokens[row.price.tone]
+
+                        // The "your workload" mark: the price is the workload's, not blended.
+                        // Beside the price rather than in the layout, which stays as it was.
+                        Icon {
+                            objectName: "workloadMark"
+                            visible: row.forWorkload
+                            anchors.right: parent.left
+                            anchors.rightMargin: 3
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "slider.horizontal.3"
+                            size: 9
+                            color: Tokens.accent
+
+                            HoverHandler { id: markHover }
+                            ToolTip.visible: markHover.hovered
+                            ToolTip.delay: 400
+                            ToolTip.text: "Price for your workload; the blended price is in the details"
+                        }
                     }
                     Text {
                         objectName: "ioPrices"
@@ -357,6 +380,16 @@ Item {
                         font.pixelSize: 10
                         font.family: "monospace"
                         color: Tokens.faint
+                    }
+                    // What the workload's price assumed: "no cache price" (input price paid).
+                    Text {
+                        objectName: "workloadNotes"
+                        Layout.alignment: Qt.AlignRight
+                        visible: row.forWorkload && text !== ""
+                        text: row.forWorkload ? row.price.notes : ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 9
+                        color: Tokens.warn
                     }
                 }
             }
@@ -391,6 +424,7 @@ Item {
                     description: row.description
                     contextLength: row.contextLength
                     modelMap: row.modelMap
+                    workloadFacts: row.forWorkload ? row.price.facts : []
                     speed: row.speed
                     score: row.score
                     pricePoints: row.pricePoints

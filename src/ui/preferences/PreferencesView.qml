@@ -7,10 +7,12 @@ import Pricelark.Stores
 
 // The preferences window: a "General" section whose five controls write straight to Prefs,
 // and follow it when the same preferences change elsewhere, a "Notifications" section whose
-// three toggles do the same, and an "OpenRouter" section for the optional API key. A control's
-// own change of its value replaces the binding, so each handler binds the control to Prefs
-// again after writing. The light theme is the popover's: this window keeps the desktop's own
-// appearance, so toggling it changes nothing here but the switch.
+// three toggles do the same, a "Your workload" section that edits the user's workload
+// (WorkloadSettings, the call the cost calculator edits too) and puts it in use, and an
+// "OpenRouter" section for the optional API key. A control's own change of its value replaces
+// the binding, so each handler binds the control to Prefs again after writing. The light theme
+// is the popover's: this window keeps the desktop's own appearance, so toggling it changes
+// nothing here but the switch.
 //
 // The key goes from its field to the secret store (ApiKeyStore) and the field is emptied at
 // once: no property holds it afterwards, and the window only ever says whether one is saved,
@@ -24,12 +26,18 @@ Window {
         { text: "Top model + price", value: "name+price" },
         { text: "Top model only", value: "name" },
         { text: "Cheapest + price", value: "cheapest" },
+        { text: "Cheapest for my workload", value: "cheapestWorkload" },
         { text: "Icon only", value: "iconOnly" }
     ]
     readonly property var panelShowsChoices: [
         { text: "Label beside the star", value: "label" },
         { text: "Price in the icon", value: "icon" },
         { text: "Automatic", value: "automatic" }
+    ]
+    readonly property var cacheLifetimes: [
+        { text: "None", value: "none" },
+        { text: "5 minutes", value: "5m" },
+        { text: "1 hour", value: "1h" }
     ]
     readonly property var refreshIntervals: [
         { text: "15 minutes", value: 15 },
@@ -172,6 +180,63 @@ Window {
             textFormat: Text.PlainText
         }
         opacity: enabled ? 1 : 0.45
+    }
+
+    // One number of the workload: typed in the user's number format and taken on Return or
+    // when the field is left, Up and Down step it. Text that is no number (or one above
+    // `maximum`) is refused: the outline flashes and the stored value shows again.
+    component NumberField: TextField {
+        id: numberField
+        // The WorkloadSettings property this field edits.
+        property string key
+        property real maximum: 10000000
+        readonly property real value: WorkloadSettings[key]
+        property bool refused: false
+
+        function commit() {
+            if (text !== ViewHelpers.formatNumber(value)) {
+                const parsed = ViewHelpers.parseNumber(text)
+                if (parsed === null || parsed > maximum) {
+                    refused = true
+                    refusedTimer.restart()
+                } else {
+                    WorkloadSettings[key] = parsed
+                }
+            }
+            text = Qt.binding(() => ViewHelpers.formatNumber(numberField.value))
+        }
+
+        function step(direction) {
+            commit()
+            WorkloadSettings[key] = ViewHelpers.stepped(value, direction, maximum)
+        }
+
+        implicitWidth: 170
+        implicitHeight: 26
+        leftPadding: 9
+        rightPadding: 9
+        font.pixelSize: 12
+        horizontalAlignment: TextInput.AlignRight
+        text: ViewHelpers.formatNumber(value)
+        color: enabled ? Tokens.text : Tokens.faint
+        selectionColor: Tokens.accentFill
+        selectedTextColor: Tokens.onAccent
+        selectByMouse: true
+        onEditingFinished: commit()
+        Keys.onUpPressed: step(+1)
+        Keys.onDownPressed: step(-1)
+        background: Rectangle {
+            radius: 4
+            color: Tokens.chipBg
+            border.width: numberField.activeFocus || numberField.refused ? 2 : 1
+            border.color: numberField.refused ? Tokens.warn
+                        : numberField.activeFocus ? Tokens.accent : Tokens.lineHi
+        }
+        Timer {
+            id: refusedTimer
+            interval: 1200
+            onTriggered: numberField.refused = false
+        }
     }
 
     component SectionTitle: Text {
@@ -410,6 +475,115 @@ Window {
             Layout.rightMargin: 4
             text: "Watched models are those of the list, pinned models and models with a price "
                   + "alert. Many changes at once are summed up in one notice."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
+            color: Tokens.faint
+        }
+
+        SectionTitle {
+            text: "Your workload"
+            Layout.topMargin: 10
+        }
+
+        Rectangle {
+            objectName: "workloadSection"
+            Layout.fillWidth: true
+            implicitHeight: workloadRows.implicitHeight
+            radius: 6
+            color: Tokens.panel
+            border.width: 1
+            border.color: Tokens.line
+
+            ColumnLayout {
+                id: workloadRows
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 0
+
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "Price models for my workload" }
+                    Toggle {
+                        objectName: "workloadInUse"
+                        checked: WorkloadSettings.inUse
+                        onToggled: {
+                            WorkloadSettings.inUse = checked
+                            checked = Qt.binding(() => WorkloadSettings.inUse)
+                        }
+                    }
+                }
+                Divider {}
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "Input tokens / call" }
+                    NumberField {
+                        objectName: "workloadInputTokens"
+                        key: "inputTokens"
+                    }
+                }
+                Divider {}
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "Output tokens / call" }
+                    NumberField {
+                        objectName: "workloadOutputTokens"
+                        key: "outputTokens"
+                    }
+                }
+                Divider {}
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "Cached input (%)" }
+                    NumberField {
+                        objectName: "workloadCachedPercent"
+                        key: "cachedPercent"
+                        maximum: 100
+                    }
+                }
+                Divider {}
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel { text: "Cache lifetime" }
+                    Picker {
+                        objectName: "workloadCacheLifetime"
+                        model: window.cacheLifetimes
+                        currentIndex: Math.max(0, window.indexOf(window.cacheLifetimes, WorkloadSettings.cacheLifetime))
+                        onActivated: {
+                            WorkloadSettings.cacheLifetime = currentValue
+                            currentIndex = Qt.binding(() => Math.max(0, window.indexOf(window.cacheLifetimes, WorkloadSettings.cacheLifetime)))
+                        }
+                    }
+                }
+                Divider {}
+                RowLayout {
+                    Layout.preferredHeight: 42
+                    RowLabel {
+                        text: "Written to cache (%)"
+                        color: WorkloadSettings.cacheLifetime !== "none" ? Tokens.text : Tokens.faint
+                    }
+                    // Only a call with a cache lifetime writes, and at most what the cached
+                    // share leaves of the input.
+                    NumberField {
+                        objectName: "workloadWrittenPercent"
+                        key: "writtenPercent"
+                        enabled: WorkloadSettings.cacheLifetime !== "none"
+                        maximum: 100 - WorkloadSettings.cachedPercent
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "workloadNote"
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            text: "One typical call, the same as the cost calculator's. While it is in use, prices, "
+                  + "the price sort, the label and the comparison are for it; otherwise they are "
+                  + "blended: three input tokens per output token, none cached."
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 11

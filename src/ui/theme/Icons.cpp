@@ -40,6 +40,7 @@ const QHash<QString, Glyph>& table() {
         {QStringLiteral("key"), {0xe0da}},                                     // vpn_key
         {QStringLiteral("clock.arrow.circlepath"), {0xe889}},                  // history
         {QStringLiteral("hourglass"), {0xe88b}},                               // hourglass_empty
+        {QStringLiteral("slider.horizontal.3"), {0xe429}},                     // tune
     };
     return glyphs;
 }

@@ -216,6 +216,54 @@ private slots:
         QCOMPARE(o.changes, !o.history);
     }
 
+    // A workload for one run needs --print, reads as catalogue::parseWorkload reads it, and
+    // text that does not read is refused with a message naming the part at fault.
+    void workloadOption_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("workload"); // as workloadText writes it; empty: refused
+        QTest::addColumn<QString>("why");      // the first line of a refusal contains it
+        const QString print = QStringLiteral("--print");
+        const auto with = [&](const char* text) {
+            return QStringList{print, QStringLiteral("--workload"), QString::fromUtf8(text)};
+        };
+        QTest::newRow("print") << with("in=50k,out=2k,cached=80")
+                               << QStringLiteral("in=50k,out=2k,cached=80") << QString();
+        QTest::newRow("json, written share")
+            << QStringList{print, QStringLiteral("--json"),
+                           QStringLiteral("--workload=IN=1.5M, out=500, write=10%, ttl=1h")}
+            << QStringLiteral("in=1.5M,out=500,cached=0,write=10,ttl=1h") << QString();
+        QTest::newRow("bad count")
+            << with("in=50k,out=2x") << QString() << QStringLiteral("--workload: \"out=2x\"");
+        QTest::newRow("unknown key")
+            << with("in=50k,temp=3") << QString() << QStringLiteral("unknown key \"temp\"");
+        QTest::newRow("shares above the input") << with("cached=90,write=20,ttl=5m") << QString()
+                                                << QStringLiteral("more than the whole input");
+        QTest::newRow("empty") << with("") << QString() << QStringLiteral("is empty");
+        QTest::newRow("without print")
+            << QStringList{QStringLiteral("--workload"), QStringLiteral("in=1k")} << QString()
+            << QStringLiteral("--workload goes with --print");
+        QTest::newRow("with watch")
+            << (with("in=1k") << QStringLiteral("--watch")) << QString()
+            << QStringLiteral("--watch follows the workload saved in Preferences");
+    }
+
+    void workloadOption() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, workload);
+        QFETCH(QString, why);
+        args.prepend(QStringLiteral("pricelark"));
+        const ParsedCommandLine parsed = app::parseCommandLine(args);
+        if (workload.isEmpty()) {
+            QCOMPARE(int(parsed.outcome), int(ParsedCommandLine::Outcome::ExitUsage));
+            const QString first = parsed.message.section(QLatin1Char('\n'), 0, 0);
+            QVERIFY2(first.contains(why), qPrintable(first));
+            return;
+        }
+        QCOMPARE(int(parsed.outcome), int(ParsedCommandLine::Outcome::Run));
+        QVERIFY(parsed.options.workload);
+        QCOMPARE(catalogue::workloadText(*parsed.options.workload), workload);
+    }
+
     void addresses() {
         const ParsedCommandLine parsed = app::parseCommandLine(
             {QStringLiteral("pricelark"), QStringLiteral("--catalogue-url"),

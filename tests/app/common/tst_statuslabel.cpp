@@ -104,6 +104,41 @@ private slots:
         QCOMPARE(app::statusLabel(style, QSet<QString>(pins.begin(), pins.end()), list), title);
     }
 
+    // While the workload is in use the label prices for it, and "cheapest" ranks by it; the
+    // "cheapestWorkload" style always does. Real entries: GPT-5 Mini has a cache price and
+    // MiniMax M2 none, so a mostly cached call turns their order.
+    void labelForTheWorkload_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("inUse");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("cheapest, blended") << "cheapest" << false << "✦ MiniMax M2 $0.45";
+        QTest::newRow("cheapest, workload in use") << "cheapest" << true << "✦ GPT-5 Mini $0.14";
+        QTest::newRow("cheapest for my workload, not in use")
+            << app::cheapestForWorkloadStyle << false << "✦ GPT-5 Mini $0.14";
+        QTest::newRow("cheapest for my workload, in use")
+            << app::cheapestForWorkloadStyle << true << "✦ GPT-5 Mini $0.14";
+        QTest::newRow("pinned, blended") << "name+price" << false << "✦ GPT-5 $3";
+        QTest::newRow("pinned, workload in use") << "name+price" << true << "✦ GPT-5 $0.72";
+        QTest::newRow("name alone") << "name" << true << "✦ GPT-5";
+    }
+
+    void labelForTheWorkload() {
+        QFETCH(QString, style);
+        QFETCH(bool, inUse);
+        QFETCH(QString, title);
+        const QList<AIModel> list = testenv::fixtureModels(QStringLiteral("2026-08-19.json"),
+                                                           {QStringLiteral("openai/gpt-5"),
+                                                            QStringLiteral("openai/gpt-5-mini"),
+                                                            QStringLiteral("minimax/minimax-m2")});
+        const app::LabelPricing pricing{{50000, 2000, 80, 0, {}}, inUse, QDateTime()};
+        const QSet<QString> pins{QStringLiteral("openai/gpt-5")};
+        QCOMPARE(app::statusLabel(style, pins, list, pricing), title);
+        // The bars find the price at the end of the label.
+        const QString price = app::labelPrice(title, list, pricing.basisFor(style));
+        QCOMPARE(price.isEmpty(), style == QLatin1String("name"));
+        QVERIFY(title.endsWith(price));
+    }
+
     // Whole dollars from $1 up; below, cents, so that a cheap model never reads "$0" (free).
     void priceText_data() {
         QTest::addColumn<double>("blended");

@@ -33,8 +33,8 @@ QString perToken(double perMillion) {
     return QString::number(perMillion / 1e6, 'g', 12);
 }
 
-QByteArray catalogue(double priceOfOne, const QStringList& extraIds = {},
-                     std::optional<double> priceOfOld = std::nullopt) {
+QByteArray catalogueJson(double priceOfOne, const QStringList& extraIds = {},
+                         std::optional<double> priceOfOld = std::nullopt) {
     CatalogueBuilder builder;
     builder.add(QStringLiteral("a/one"), QStringLiteral("A: One"), std::nullopt,
                 perToken(priceOfOne), perToken(priceOfOne));
@@ -127,7 +127,7 @@ private slots:
 
         // The first fetch after launch: the catalogue is only recorded as seen, and the
         // watched model is above its threshold.
-        fetch(catalogue(2.5));
+        fetch(catalogueJson(2.5));
         QVERIFY(QFile::exists(historyPath()));
         const QDateTime written = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
         QFile file(historyPath());
@@ -137,7 +137,7 @@ private slots:
 
         // The second fetch of the day: two new catalogue models, and the price crosses.
         m_now = m_now.addSecs(1800);
-        fetch(catalogue(1.99, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
+        fetch(catalogueJson(1.99, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
 
         QTRY_COMPARE(m_notificationServer->calls().size(), 3);
         QTest::qWait(50); // nothing more arrives
@@ -156,7 +156,7 @@ private slots:
 
         // The next day is recorded.
         m_now = m_now.addDays(1);
-        fetch(catalogue(1.5, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
+        fetch(catalogueJson(1.5, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
         QCOMPARE(history::decodeHistory(testenv::readFile(historyPath())).value().size(), 2);
     }
 
@@ -165,7 +165,7 @@ private slots:
     void emptyCatalogueBetweenTwoFullOnesTellsNothing() {
         makeStores();
         m_notifications->setAlert(QStringLiteral("a/one"), 2.0);
-        fetch(catalogue(1.5, {QStringLiteral("n/first")}));
+        fetch(catalogueJson(1.5, {QStringLiteral("n/first")}));
         QTRY_COMPARE(summaries(), QStringList{QStringLiteral("One dropped below threshold")});
 
         // The store takes it for the failed fetch it is, and keeps the lists.
@@ -178,10 +178,10 @@ private slots:
         QCOMPARE(m_store->lastErrorText(),
                  QStringLiteral("The catalogue answered with no models."));
         QCOMPARE(m_store->models(), listed);
-        fetch(catalogue(1.5, {QStringLiteral("n/first")}));
+        fetch(catalogueJson(1.5, {QStringLiteral("n/first")}));
         // One new model then marks the end: notices arrive in the order they were sent, so
         // anything the fetch before had told would be listed before it.
-        fetch(catalogue(1.5, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
+        fetch(catalogueJson(1.5, {QStringLiteral("n/first"), QStringLiteral("n/second")}));
         QTRY_COMPARE(m_notificationServer->calls().size(), 2);
         QCOMPARE(summaries(), (QStringList{QStringLiteral("One dropped below threshold"),
                                            QStringLiteral("New model available")}));
@@ -199,7 +199,7 @@ private slots:
         makeStores();
         QCOMPARE(testenv::readFile(historyPath()), corrupt);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("moved it to")));
-        fetch(catalogue(2.5));
+        fetch(catalogueJson(2.5));
 
         const QDir dir(QFileInfo(historyPath()).absolutePath());
         const QStringList aside = dir.entryList({QStringLiteral("history.json.broken-*")});
@@ -252,7 +252,7 @@ private slots:
         const CatalogueCache file(m_dir->filePath(QStringLiteral("cache/catalogue.json")));
         const QDateTime cachedAt = m_now.addSecs(-3 * 3600);
         if (cache == QLatin1String("good"))
-            QVERIFY(file.store(catalogue(3.0, {QStringLiteral("n/brand")}), cachedAt,
+            QVERIFY(file.store(catalogueJson(3.0, {QStringLiteral("n/brand")}), cachedAt,
                                m_server->url(cataloguePath)));
         else if (cache == QLatin1String("corrupt"))
             QVERIFY(file.store("{\"data\": [", cachedAt, m_server->url(cataloguePath)));
@@ -281,12 +281,12 @@ private slots:
         QCOMPARE(m_settings->value(NotificationService::seenIdsKey).toStringList(), seen);
 
         if (fetchWorks) {
-            fetch(catalogue(1.5, {QStringLiteral("n/brand")}));
+            fetch(catalogueJson(1.5, {QStringLiteral("n/brand")}));
             QCOMPARE(m_history->snapshots().size(), 1);
             QCOMPARE(m_history->snapshots().first().blendedPrice, 1.5);
             QTRY_VERIFY(summaries().contains(QStringLiteral("New model available")));
             // The cache now holds what was just fetched, with its time.
-            QCOMPARE(file.load()->body, catalogue(1.5, {QStringLiteral("n/brand")}));
+            QCOMPARE(file.load()->body, catalogueJson(1.5, {QStringLiteral("n/brand")}));
             QCOMPARE(file.load()->fetchedAt, m_now);
         } else {
             m_server->setResponse(cataloguePath, 503, "<html>busy</html>");
@@ -333,17 +333,17 @@ private slots:
         QTRY_VERIFY(m_notifications->isAuthorized());
         const CatalogueCache file(m_dir->filePath(QStringLiteral("cache/catalogue.json")));
         if (cached > 0)
-            QVERIFY(
-                file.store(catalogue(cached), m_now.addSecs(-3600), m_server->url(cataloguePath)));
+            QVERIFY(file.store(catalogueJson(cached), m_now.addSecs(-3600),
+                               m_server->url(cataloguePath)));
 
         makeStores();
         m_store->setCache(file, ModelStore::CacheUse::ReadWrite);
         QCOMPARE(m_store->loadCache(), cached > 0);
-        fetch(catalogue(live));
+        fetch(catalogueJson(live));
         // Then a second fetch at the same price, and one new model to mark the end: notices
         // arrive in the order they were sent.
         m_now = m_now.addSecs(1800);
-        fetch(catalogue(live, {QStringLiteral("n/end")}));
+        fetch(catalogueJson(live, {QStringLiteral("n/end")}));
         QTRY_VERIFY(summaries().contains(QStringLiteral("New model available")));
         const QStringList drops = summaries().filter(QStringLiteral("One dropped below threshold"));
         QCOMPARE(drops.size(), told ? 1 : 0);
@@ -356,7 +356,7 @@ private slots:
         makeStores();
         UserModels userModels(*m_settings);
         app::connectUserList(*m_store, userModels);
-        fetch(catalogue(2.5, {}, 3.0));
+        fetch(catalogueJson(2.5, {}, 3.0));
         QCOMPARE(m_store->models().size(), 1);
 
         QSignalSpy changed(m_store.get(), &ModelStore::modelsChanged);
@@ -368,7 +368,7 @@ private slots:
 
         m_notifications->setAlert(QStringLiteral("x/old"), 2.0);
         m_now = m_now.addDays(1);
-        fetch(catalogue(2.5, {}, 1.5));
+        fetch(catalogueJson(2.5, {}, 1.5));
         QList<double> recorded;
         for (const PriceSnapshot& s : m_history->snapshots())
             if (s.modelId == QStringLiteral("x/old"))
@@ -391,7 +391,7 @@ private slots:
         m_store->setCache(file, ModelStore::CacheUse::ReadWrite);
         UserModels userModels(*m_settings);
         app::connectUserList(*m_store, userModels);
-        fetch(catalogue(2.5, {QStringLiteral("n/brand")}, 3.0));
+        fetch(catalogueJson(2.5, {QStringLiteral("n/brand")}, 3.0));
 
         QStringList ids;
         for (const AIModel& m : *m_store->catalogue())
@@ -403,11 +403,11 @@ private slots:
 
         // A reader holding the catalogue keeps it as it was, across a newer fetch.
         const ModelStore::Catalogue held = m_store->catalogue();
-        fetch(catalogue(2.5, {}, 3.0));
+        fetch(catalogueJson(2.5, {}, 3.0));
         QCOMPARE(held->size(), 3);
         QCOMPARE(m_store->catalogue()->size(), 2);
 
-        fetch(catalogue(2.5, {}, 3.0));
+        fetch(catalogueJson(2.5, {}, 3.0));
         QVERIFY(QFile::remove(file.path()));
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(QStringLiteral("Could not read the catalogue back")));
@@ -416,7 +416,7 @@ private slots:
     }
 
     void printModeWritesNoHistoryNorChangesAndPostsNothing() {
-        m_server->setResponse(cataloguePath, 200, catalogue(1.0, {QStringLiteral("n/first")}));
+        m_server->setResponse(cataloguePath, 200, catalogueJson(1.0, {QStringLiteral("n/first")}));
         m_settings->setValue(NotificationService::seenIdsKey, QStringList{QStringLiteral("x/old")});
         app::Options options;
         options.print = true;

@@ -31,10 +31,10 @@ struct Run {
 };
 
 QStringList modelKeys() {
-    return QStringLiteral("blendedPrice context created description expirationDate extraPrices id "
-                          "inputPrice "
-                          "isNew name otherCharges outputPrice provider score speed tags tier "
-                          "tiers timeWindows usageRank usageTrend7d variablePrice")
+    return QStringLiteral("blendedPrice context created description effectiveNotes "
+                          "effectivePrice expirationDate extraPrices id inputPrice isNew name "
+                          "otherCharges outputPrice provider score speed tags tier tiers "
+                          "timeWindows usageRank usageTrend7d variablePrice")
         .split(QLatin1Char(' '));
 }
 
@@ -530,7 +530,7 @@ private slots:
                 "blendedPrice":6,"otherCharges":false,"extraPrices":{"cacheRead":0.3,
                 "cacheWrite":3.75,"cacheWrite1h":6,"reasoning":null,"request":null,"image":null,
                 "webSearch":0.01},"tiers":[{"minPromptTokens":200000,"inputPrice":6,
-                "outputPrice":22.5,"cacheRead":0.6}],"timeWindows":[]})");
+                "outputPrice":22.5,"cacheRead":0.6,"cacheWrite":7.5,"cacheWrite1h":12}],"timeWindows":[]})");
         QTest::newRow("variable price")
             << "openrouter/auto"
             << QByteArray(R"({"variablePrice":true,"inputPrice":null,"outputPrice":null,
@@ -595,6 +595,84 @@ private slots:
             QVERIFY2(!line.contains(QLatin1String("free")), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("$-")), qPrintable(line));
         }
+    }
+
+    // The label, the bars and the JSON price for the workload saved in Preferences while its
+    // switch is on, and for --workload in any case; otherwise by the blended price as before.
+    void pricesFollowTheWorkload_data() {
+        QTest::addColumn<bool>("inUse");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("workload"); // its text; empty: null
+        QTest::addColumn<QVariant>("gpt5");    // GPT-5's effectivePrice; null: none
+        const QStringList json{QStringLiteral("--json")};
+        const QStringList i3blocks{QStringLiteral("--format"), QStringLiteral("i3blocks")};
+        const QString stored = QStringLiteral("in=50k,out=2k,cached=80");
+        // GPT-5: 1.25 in, 0.125 cache read, 10 out.
+        const double storedPrice = (10000 * 1.25 + 40000 * 0.125 + 2000 * 10) / 52000.0;
+        QTest::newRow("switch off")
+            << false << json << QStringLiteral("✦ GPT-5 $3") << QString() << QVariant();
+        QTest::newRow("switch on")
+            << true << json << QStringLiteral("✦ GPT-5 $0.72") << stored << QVariant(storedPrice);
+        QTest::newRow("switch on, bar")
+            << true << i3blocks << QStringLiteral("✦ GPT-5 $0.72") << QString() << QVariant();
+        QTest::newRow("switch off, bar")
+            << false << i3blocks << QStringLiteral("✦ GPT-5 $3") << QString() << QVariant();
+        QTest::newRow("--workload, switch off")
+            << false << (json + QStringList{QStringLiteral("--workload=in=100k,out=1k,cached=90")})
+            << QStringLiteral("✦ GPT-5 $0.33") << QStringLiteral("in=100k,out=1k,cached=90")
+            << QVariant((10000 * 1.25 + 90000 * 0.125 + 1000 * 10) / 101000.0);
+    }
+
+    void pricesFollowTheWorkload() {
+        QFETCH(bool, inUse);
+        QFETCH(QStringList, args);
+        QFETCH(QString, label);
+        QFETCH(QString, workload);
+        QFETCH(QVariant, gpt5);
+        {
+            QSettings settings(m_home.filePath(QStringLiteral("config/Pricelark/Pricelark.conf")),
+                               QSettings::IniFormat);
+            settings.setValue(QStringLiteral("calc.inputTokens"), 50000);
+            settings.setValue(QStringLiteral("calc.outputTokens"), 2000);
+            settings.setValue(QStringLiteral("calc.cachedPercent"), 80);
+            settings.setValue(QStringLiteral("priceForWorkload"), inUse);
+        }
+        const Run r = run(QStringList{QStringLiteral("--print"), QStringLiteral("--catalogue-url"),
+                                      testenv::fixturePath(QStringLiteral("2026-08-19.json")),
+                                      QStringLiteral("--config-url"), deadConfig()} +
+                          args);
+        QCOMPARE(r.exitCode, 0);
+        if (!args.contains(QStringLiteral("--json"))) {
+            // i3blocks: the label, then the price alone.
+            const QList<QByteArray> lines = r.out.split('\n');
+            QCOMPARE(QString::fromUtf8(lines.at(0)), label);
+            QVERIFY(label.endsWith(QString::fromUtf8(lines.at(1))));
+            return;
+        }
+        const QJsonObject root = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(root.value(QStringLiteral("label")).toString(), label);
+        const QJsonValue used = root.value(QStringLiteral("workload"));
+        QCOMPARE(used.isNull(), workload.isEmpty());
+        QCOMPARE(used.toObject().value(QStringLiteral("text")).toString(), workload);
+        for (const QJsonValue& m : root.value(QStringLiteral("models")).toArray()) {
+            const QJsonObject model = m.toObject();
+            if (model.value(QStringLiteral("id")).toString() != QLatin1String("openai/gpt-5"))
+                continue;
+            const QJsonValue price = model.value(QStringLiteral("effectivePrice"));
+            QCOMPARE(price.isNull(), gpt5.isNull());
+            QCOMPARE(price.toDouble(), gpt5.toDouble());
+            QCOMPARE(model.value(QStringLiteral("effectiveNotes")).toArray(), QJsonArray());
+        }
+    }
+
+    // A workload that does not read: exit status 2 and the part at fault on the first line.
+    void badWorkload() {
+        const Run r = run({QStringLiteral("--print"), QStringLiteral("--workload"),
+                           QStringLiteral("in=50k,out=lots")});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.startsWith("--workload: \"out=lots\""), r.err.constData());
     }
 
     // A fetched configuration is used, and nothing of it is cached.

@@ -18,6 +18,7 @@
 #include "tracking/Pins.h"
 #include "tracking/Prefs.h"
 #include "tracking/UserModels.h"
+#include "tracking/WorkloadSettings.h"
 #include "ui/theme/Tokens.h"
 
 #include <QAction>
@@ -76,7 +77,7 @@ private:
 
 // Two curated models of the built-in configuration: GPT-5 is the top scorer at a blended
 // $3.44, Claude Haiku 4.5 the cheaper at $2.
-QByteArray catalogue(const QString& gpt5Prompt = QStringLiteral("0.00000125")) {
+QByteArray catalogueJson(const QString& gpt5Prompt = QStringLiteral("0.00000125")) {
     return CatalogueBuilder()
         .add(QStringLiteral("openai/gpt-5"), QStringLiteral("OpenAI: GPT-5"), 1.7e9, gpt5Prompt,
              QStringLiteral("0.00001"))
@@ -221,6 +222,8 @@ class TestAppDelegate : public QObject {
             Pins::shared().toggle(id);
         for (const QString& id : UserModels::shared().ids())
             UserModels::shared().remove(id);
+        WorkloadSettings::shared().setWorkload({});
+        WorkloadSettings::shared().setInUse(false);
     }
 
 private slots:
@@ -233,7 +236,7 @@ private slots:
 
     void init() {
         resetPreferences();
-        m_server.setResponse("/models", 200, catalogue());
+        m_server.setResponse("/models", 200, catalogueJson());
         QFile::remove(cache().path());
         QFile::remove(cache().timePath());
     }
@@ -248,7 +251,7 @@ private slots:
         QVERIFY(delegate->labelTimer().isActive());
         QCOMPARE(delegate->labelTimer().interval(), 50);
 
-        m_server.setResponse("/models", 200, catalogue(QStringLiteral("0.000005"))); // $6.25
+        m_server.setResponse("/models", 200, catalogueJson(QStringLiteral("0.000005"))); // $6.25
         app::PopoverWindow* popover = openPopover(*delegate);
         QVERIFY(popover);
         click(itemNamed(popover, QStringLiteral("refreshButton")));
@@ -275,12 +278,43 @@ private slots:
         QQuickWindow* preferences = delegate->preferencesWindow();
         QVERIFY(QTest::qWaitForWindowExposed(preferences));
         itemNamed(preferences, QStringLiteral("titleStyle"))->forceActiveFocus();
+        // "Cheapest for my workload" for the default call, 5000 tokens in and 1500 out: still
+        // Haiku, (5000 × 1 + 1500 × 5) / 6500 = $1.92.
         const QStringList labels{QStringLiteral("✦ GPT-5"), QStringLiteral("✦ Claude Haiku 4.5 $2"),
-                                 QStringLiteral("✦")};
+                                 QStringLiteral("✦ Claude Haiku 4.5 $2"), QStringLiteral("✦")};
         for (const QString& label : labels) { // each option down the list
             QTest::keyClick(preferences, Qt::Key_Down);
             QCOMPARE(m_item->label(), label);
         }
+    }
+
+    // The workload typed in Preferences prices the label once it is switched on there, by
+    // keyboard: a call of 1000 tokens in and 10000 out costs GPT-5 (1000 × 1.25 + 10000 × 10) /
+    // 11000 = $9.20 a million tokens, where its blended price is $3.44.
+    void labelFollowsTheWorkload() {
+        auto delegate = launch(1h);
+        QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
+        m_item->choose(app::command::preferences);
+        QQuickWindow* preferences = delegate->preferencesWindow();
+        QVERIFY(QTest::qWaitForWindowActive(preferences));
+        const auto type = [&](const char* field, const char* text) {
+            itemNamed(preferences, QLatin1String(field))->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(preferences, Qt::Key_A, Qt::ControlModifier);
+            for (const char* c = text; *c; ++c)
+                QTest::keyClick(preferences, *c);
+            QTest::keyClick(preferences, Qt::Key_Return);
+        };
+        type("workloadInputTokens", "1000");
+        type("workloadOutputTokens", "10000");
+        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3")); // not in use yet
+        itemNamed(preferences, QStringLiteral("workloadInUse"))->forceActiveFocus();
+        QTest::keyClick(preferences, Qt::Key_Space);
+        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $9"));
+        type("workloadOutputTokens", "0");
+        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $1"));
+        itemNamed(preferences, QStringLiteral("workloadInUse"))->forceActiveFocus();
+        QTest::keyClick(preferences, Qt::Key_Space);
+        QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
     }
 
     // What the panel shows, by the "Panel shows" preference and the panel that shows the item:
@@ -356,7 +390,7 @@ private slots:
         app::PopoverWindow* popover = fromPopover ? openPopover(*delegate) : nullptr;
         const int requests = fetches();
 
-        m_server.setResponse("/models", 200, catalogue(QStringLiteral("0.000005"))); // $6.25
+        m_server.setResponse("/models", 200, catalogueJson(QStringLiteral("0.000005"))); // $6.25
         if (popover)
             click(itemNamed(popover, QStringLiteral("refreshButton")));
         else
@@ -378,7 +412,7 @@ private slots:
     // works.
     void startsFromTheCacheAndComesBackByItself() {
         const QDateTime cachedAt = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
-        QVERIFY(cache().store(catalogue(), cachedAt, m_server.url("/broken")));
+        QVERIFY(cache().store(catalogueJson(), cachedAt, m_server.url("/broken")));
         m_server.setResponse("/broken", 503, "<html>busy</html>");
         auto delegate = launch(1h, "/broken");
         QCOMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $3"));
@@ -398,13 +432,13 @@ private slots:
         delegate->retryNow();
         QTRY_COMPARE(delegate->retryTimer().intervalAsDuration(), std::chrono::milliseconds(4min));
 
-        m_server.setResponse("/broken", 200, catalogue(QStringLiteral("0.000005"))); // $6.25
+        m_server.setResponse("/broken", 200, catalogueJson(QStringLiteral("0.000005"))); // $6.25
         delegate->refreshNow();
         QTRY_COMPARE(m_item->label(), QStringLiteral("✦ GPT-5 $6"));
         QVERIFY(!delegate->retryTimer().isActive());
         QCOMPARE(delegate->modelStore().freshness(), Freshness::Live);
         QCOMPARE(m_item->toolTipDetail(), QString());
-        QCOMPARE(cache().load()->body, catalogue(QStringLiteral("0.000005")));
+        QCOMPARE(cache().load()->body, catalogueJson(QStringLiteral("0.000005")));
     }
 
     void userFetchLeavesTheBackoffAlone_data() {
@@ -491,7 +525,7 @@ private slots:
         QTRY_VERIFY(delegate->retryTimer().isActive());
         const int before = m_server.requestCount("/broken");
 
-        m_server.setResponse("/broken", 200, catalogue());
+        m_server.setResponse("/broken", 200, catalogueJson());
         for (const uint state : {20u, 70u}) { // disconnected, then connected globally
             QDBusMessage changed = QDBusMessage::createSignal(
                 QStringLiteral("/org/freedesktop/NetworkManager"),

@@ -43,7 +43,6 @@ QStringList flagsOf(const EffectivePrice& p) {
         {p.emptyCall, "emptyCall"},
         {p.noCachePrice, "noCachePrice"},
         {p.noCacheWritePrice, "noCacheWritePrice"},
-        {p.writePriceScaled, "writePriceScaled"},
         {p.chargesPerCall, "chargesPerCall"},
         {p.exceedsContext, "exceedsContext"},
     };
@@ -112,11 +111,16 @@ private slots:
             << latest << sonnet << call(250000, 2000, 80) << noon
             << QVariant((50000 * 6 + 200000 * 0.6 + 2000 * 22.5) / 252000.0) << QStringList()
             << QVariant(qint64(200000));
-        // The catalogue's write price over 200k is 12: the scaled base write price finds it.
-        QTest::newRow("tier crossed, one-hour write")
+        QTest::newRow("tier crossed, one-hour write at the tier's own price")
             << latest << sonnet << call(250000, 2000, 60, 20, oneHour) << noon
             << QVariant((50000 * 6 + 150000 * 0.6 + 50000 * 12 + 2000 * 22.5) / 252000.0)
-            << QStringList{u"writePriceScaled"_s} << QVariant(qint64(200000));
+            << QStringList() << QVariant(qint64(200000));
+        // Base 0.03 in, 0.038 write; over 32k the catalogue writes 0.125 where the base write
+        // scaled as the input would be 0.1267.
+        QTest::newRow("tier crossed, five-minute write the scaling would miss")
+            << latest << u"qwen/qwen3.7-flash"_s << call(40000, 1000, 50, 25, fiveMin) << noon
+            << QVariant((10000 * 0.1 + 20000 * 0.02 + 10000 * 0.125 + 1000 * 0.4) / 41000.0)
+            << QStringList() << QVariant(qint64(32000));
         QTest::newRow("no cache-read price: input price, never 0")
             << latest << u"qwen/qwen3.6-flash"_s << call(10000, 1000, 50) << noon
             << QVariant((10000 * 0.1875 + 1000 * 1.125) / 11000.0) << QStringList{u"noCachePrice"_s}

@@ -86,19 +86,24 @@ private slots:
                    R"([{"min_prompt_tokens":1000,"prompt":"0.000002","completion":"0.000004"},
                 {"min_prompt_tokens":5000,"prompt":"0.000003"}])")
             << QByteArray(
-                   R"([{"minPromptTokens":1000,"inputPrice":2,"outputPrice":4,"cacheRead":null},
-                {"minPromptTokens":5000,"inputPrice":3,"outputPrice":4,"cacheRead":null}])");
+                   R"([{"minPromptTokens":1000,"inputPrice":2,"outputPrice":4,"cacheRead":null,"cacheWrite":null,"cacheWrite1h":null},
+                {"minPromptTokens":5000,"inputPrice":3,"outputPrice":4,"cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}])");
         QTest::newRow("the later entry wins over a higher threshold")
             << QByteArray(R"([{"min_prompt_tokens":5000,"prompt":"0.000003"},
                 {"min_prompt_tokens":1000,"prompt":"0.000002","completion":"0.000004"}])")
             << QByteArray(
-                   R"([{"minPromptTokens":1000,"inputPrice":2,"outputPrice":4,"cacheRead":null},
-                {"minPromptTokens":5000,"inputPrice":2,"outputPrice":4,"cacheRead":null}])");
+                   R"([{"minPromptTokens":1000,"inputPrice":2,"outputPrice":4,"cacheRead":null,"cacheWrite":null,"cacheWrite1h":null},
+                {"minPromptTokens":5000,"inputPrice":2,"outputPrice":4,"cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}])");
         QTest::newRow("one threshold twice is one tier")
             << QByteArray(R"([{"min_prompt_tokens":1000,"prompt":"0.000002"},
                 {"min_prompt_tokens":1000,"input_cache_read":"0.0000001"}])")
             << QByteArray(
-                   R"([{"minPromptTokens":1000,"inputPrice":2,"outputPrice":2,"cacheRead":0.1}])");
+                   R"([{"minPromptTokens":1000,"inputPrice":2,"outputPrice":2,"cacheRead":0.1,"cacheWrite":null,"cacheWrite1h":null}])");
+        QTest::newRow("a tier's own cache writes")
+            << QByteArray(R"([{"min_prompt_tokens":1000,"input_cache_write":"0.0000025",
+                "input_cache_write_1h":"0.000004"}])")
+            << QByteArray(R"([{"minPromptTokens":1000,"inputPrice":1,"outputPrice":2,
+                "cacheRead":null,"cacheWrite":2.5,"cacheWrite1h":4}])");
         QTest::newRow("windows are no tiers")
             << QByteArray(R"([{"utc_start":0,"utc_end":100,"prompt":"0.000002"}])")
             << QByteArray("[]");
@@ -106,7 +111,7 @@ private slots:
             << QByteArray(R"([{"min_prompt_tokens":1000,"prompt":"0.000002"},
                 {"min_prompt_tokens":1000,"utc_start":0,"utc_end":100,"prompt":"0.000003"}])")
             << QByteArray(
-                   R"([{"minPromptTokens":1000,"inputPrice":2,"outputPrice":2,"cacheRead":null}])");
+                   R"([{"minPromptTokens":1000,"inputPrice":2,"outputPrice":2,"cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}])");
     }
 
     void tiers() {

@@ -208,7 +208,7 @@ private slots:
         QTest::newRow("a long-context tier")
             << recent << "anthropic/claude-sonnet-4.5"
             << QByteArray(R"({"inputPrice":3,"outputPrice":15,"tiers":[{"minPromptTokens":200000,
-                "inputPrice":6,"outputPrice":22.5,"cacheRead":0.6}],"timeWindows":[]})")
+                "inputPrice":6,"outputPrice":22.5,"cacheRead":0.6,"cacheWrite":7.5,"cacheWrite1h":12}],"timeWindows":[]})")
             << false << 6.0;
         QTest::newRow("tier beside audio prices, reasoning, image")
             << recent << "google/gemini-2.5-pro"
@@ -216,24 +216,24 @@ private slots:
                 "extraPrices":{"cacheRead":0.125,"cacheWrite":0.375,"cacheWrite1h":null,
                 "reasoning":10,"request":null,"image":0.00000125,"webSearch":0.014},
                 "tiers":[{"minPromptTokens":200000,"inputPrice":2.5,"outputPrice":15,
-                "cacheRead":0.25}]})")
+                "cacheRead":0.25,"cacheWrite":0.375,"cacheWrite1h":null}]})")
             << false << 3.4375;
         QTest::newRow("two tiers") << recent << "qwen/qwen3-max"
                                    << QByteArray(R"({"inputPrice":0.78,"outputPrice":3.9,"tiers":[
-                {"minPromptTokens":32000,"inputPrice":1.56,"outputPrice":7.8,"cacheRead":0.312},
-                {"minPromptTokens":128000,"inputPrice":1.95,"outputPrice":9.75,"cacheRead":0.39}]})")
+                {"minPromptTokens":32000,"inputPrice":1.56,"outputPrice":7.8,"cacheRead":0.312,"cacheWrite":1.95,"cacheWrite1h":null},
+                {"minPromptTokens":128000,"inputPrice":1.95,"outputPrice":9.75,"cacheRead":0.39,"cacheWrite":2.4375,"cacheWrite1h":null}]})")
                                    << false << 1.56;
         QTest::newRow("time windows")
             << recent << "deepseek/deepseek-v4-pro"
             << QByteArray(R"({"inputPrice":0.66,"outputPrice":1.98,"tiers":[],"timeWindows":[
                 {"utcStart":"1000","utcEnd":"0100","days":null,"minPromptTokens":null,"inputPrice":0.66,
-                 "outputPrice":1.98,"cacheRead":0.022},
+                 "outputPrice":1.98,"cacheRead":0.022,"cacheWrite":null,"cacheWrite1h":null},
                 {"utcStart":"0100","utcEnd":"0400","days":null,"minPromptTokens":null,"inputPrice":1.32,
-                 "outputPrice":3.96,"cacheRead":0.044},
+                 "outputPrice":3.96,"cacheRead":0.044,"cacheWrite":null,"cacheWrite1h":null},
                 {"utcStart":"0400","utcEnd":"0600","days":null,"minPromptTokens":null,"inputPrice":0.66,
-                 "outputPrice":1.98,"cacheRead":0.022},
+                 "outputPrice":1.98,"cacheRead":0.022,"cacheWrite":null,"cacheWrite1h":null},
                 {"utcStart":"0600","utcEnd":"1000","days":null,"minPromptTokens":null,"inputPrice":1.32,
-                 "outputPrice":3.96,"cacheRead":0.044}]})")
+                 "outputPrice":3.96,"cacheRead":0.044,"cacheWrite":null,"cacheWrite1h":null}]})")
             << false << 1.98;
         QTest::newRow("router: variable price")
             << recent << "openrouter/auto"
@@ -329,7 +329,7 @@ private slots:
             << QByteArray(R"({"prompt":"0.000001","completion":"0.000002",
                 "overrides":[3,{"min_prompt_tokens":1000,"prompt":"0.000002"}]})")
             << QByteArray(R"({"tiers":[{"minPromptTokens":1000,"inputPrice":2,"outputPrice":2,
-                "cacheRead":null}]})")
+                "cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}]})")
             << QStringList{at("overrides[0]: expected an object")};
         QTest::newRow("unknown conditions")
             << QByteArray(R"({"overrides":[{"min_prompt_tokens":1000,"region":"eu"},
@@ -342,7 +342,7 @@ private slots:
             << QByteArray(R"({"prompt":"0.000001","overrides":[{"min_prompt_tokens":200000,
                 "prompt":"0.000004","audio":"0.000004","input_audio_cache":null}]})")
             << QByteArray(R"({"tiers":[{"minPromptTokens":200000,"inputPrice":4,"outputPrice":0,
-                "cacheRead":null}]})")
+                "cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}]})")
             << QStringList();
         QTest::newRow("conditions of the wrong shape")
             << QByteArray(R"({"overrides":[{"min_prompt_tokens":"200000"},
@@ -379,28 +379,28 @@ private slots:
                 {"min_prompt_tokens":1000,"utc_start":2200,"utc_end":600,"prompt":"0.0000015"},
                 {"min_prompt_tokens":500,"utc_days":["sun"],"completion":"0.000001"}]})")
             << QByteArray(R"({"tiers":[{"minPromptTokens":1000,"inputPrice":2,"outputPrice":8,
-                "cacheRead":null}],"timeWindows":[{"utcStart":"2200","utcEnd":"0600","days":null,
-                "minPromptTokens":1000,"inputPrice":1.5,"outputPrice":8,"cacheRead":null},
+                "cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}],"timeWindows":[{"utcStart":"2200","utcEnd":"0600","days":null,
+                "minPromptTokens":1000,"inputPrice":1.5,"outputPrice":8,"cacheRead":null,"cacheWrite":null,"cacheWrite1h":null},
                 {"utcStart":"0000","utcEnd":"0000","days":["Sun"],"minPromptTokens":500,
-                "inputPrice":1,"outputPrice":1,"cacheRead":null}]})")
+                "inputPrice":1,"outputPrice":1,"cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}]})")
             << QStringList();
         QTest::newRow("days by name and number, end of day")
             << QByteArray(R"({"prompt":"0.000001","completion":"0.000002","overrides":[
                 {"utc_start":2200,"utc_end":2400,"utc_days":["sat","Sunday",6],
                  "prompt":"0.0000005"}]})")
             << QByteArray(R"({"timeWindows":[{"utcStart":"2200","utcEnd":"2400",
-                "days":["Sat","Sun"],"minPromptTokens":null,"inputPrice":0.5,"outputPrice":2,"cacheRead":null}]})")
+                "days":["Sat","Sun"],"minPromptTokens":null,"inputPrice":0.5,"outputPrice":2,"cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}]})")
             << QStringList();
         QTest::newRow("days alone: all day")
             << QByteArray(R"({"prompt":"0.000001","overrides":[{"utc_days":[7,1],"prompt":"0"}]})")
             << QByteArray(R"({"timeWindows":[{"utcStart":"0000","utcEnd":"0000",
-                "days":["Mon","Sun"],"minPromptTokens":null,"inputPrice":0,"outputPrice":0,"cacheRead":null}]})")
+                "days":["Mon","Sun"],"minPromptTokens":null,"inputPrice":0,"outputPrice":0,"cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}]})")
             << QStringList();
         QTest::newRow("override prices that cannot be read inherit")
             << QByteArray(R"({"prompt":"0.000001","completion":"0.000002","overrides":[
                 {"min_prompt_tokens":1000,"prompt":2e-6,"completion":"-1","input_cache_read":"x"}]})")
             << QByteArray(R"({"tiers":[{"minPromptTokens":1000,"inputPrice":1,"outputPrice":2,
-                "cacheRead":null}]})")
+                "cacheRead":null,"cacheWrite":null,"cacheWrite1h":null}]})")
             << QStringList{at("overrides[0].prompt: expected a string or null")};
         QTest::newRow("a variable price has no tiers")
             << QByteArray(R"({"prompt":"-1","completion":"0.000002","overrides":[

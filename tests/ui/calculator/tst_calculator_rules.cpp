@@ -154,6 +154,38 @@ private slots:
         QVERIFY(qAbs(row->monthlyCost - perCall * workload.callsPerMonth) < 1e-9);
     }
 
+    // The share written to the prompt cache costs the write price of the cache's lifetime,
+    // the input price where the model has none for it, and nothing is written without a
+    // lifetime. Input 2, output 10, cache read 0.2, five-minute write 2.5; 5000 tokens in, 40 %
+    // cached, 20 % written, 1500 out.
+    void writtenShare_data() {
+        QTest::addColumn<int>("lifetime");
+        QTest::addColumn<double>("perCall");
+        QTest::addColumn<bool>("noCacheWritePrice");
+        // (2 × 2000 + 0.2 × 2000 + 2.5 × 1000 + 10 × 1500) / 1e6
+        QTest::newRow("five minutes")
+            << int(catalogue::CacheLifetime::fiveMinutes) << 0.0219 << false;
+        // (2 × 3000 + 0.2 × 2000 + 10 × 1500) / 1e6
+        QTest::newRow("one hour, no price for it")
+            << int(catalogue::CacheLifetime::oneHour) << 0.0214 << true;
+        QTest::newRow("no lifetime") << int(catalogue::CacheLifetime::none) << 0.0214 << false;
+    }
+
+    void writtenShare() {
+        QFETCH(int, lifetime);
+        QFETCH(double, perCall);
+        QFETCH(bool, noCacheWritePrice);
+        AIModel m = priced(u"m"_s, 2, 10);
+        m.extraPrices.cacheRead = 0.2;
+        m.extraPrices.cacheWrite = 2.5;
+        const calc::Workload workload{
+            5000, 1500, 10, 40, {}, 20, catalogue::CacheLifetime(lifetime)};
+        const std::optional<calc::Row> row = calc::costRow(m, workload);
+        QVERIFY(row);
+        QCOMPARE(row->noCacheWritePrice, noCacheWritePrice);
+        QVERIFY2(qAbs(row->perCall - perCall) < 1e-12, qPrintable(QString::number(row->perCall)));
+    }
+
     // Cheapest first; equal monthly costs keep the curated order; then the models the
     // workload exceeds, then variable prices, each in curated order. Free models, models
     // whose charges lie outside the workload and a month without calls list nothing.
@@ -296,15 +328,15 @@ private slots:
         const QString path = dir.filePath(u"Pricelark.conf"_s);
         {
             auto settings = platform::settingsAt(path);
-            CalculatorSettings calc(*settings);
+            WorkloadSettings workload(*settings);
+            CalculatorSettings calc(*settings, workload);
             QCOMPARE(calc.inputTokens(), 5000.0);
             QCOMPARE(calc.outputTokens(), 1500.0);
             QCOMPARE(calc.callsPerMonth(), 10000.0);
             QCOMPARE(calc.cachedPercent(), 0.0);
             QSignalSpy changed(&calc, &CalculatorSettings::callsPerMonthChanged);
             QSignalSpy shareChanged(&calc, &CalculatorSettings::cachedPercentChanged);
-            calc.setCachedPercent(100.5);
-            calc.setCachedPercent(-1);
+            calc.setCachedPercent(qQNaN());
             QCOMPARE(shareChanged.count(), 0);
             calc.setCachedPercent(25);
             QCOMPARE(shareChanged.count(), 1);
@@ -320,7 +352,8 @@ private slots:
             QCOMPARE(calc.callsPerMonth(), 250.0);
         }
         auto settings = platform::settingsAt(path);
-        CalculatorSettings calc(*settings);
+        WorkloadSettings workload(*settings);
+        CalculatorSettings calc(*settings, workload);
         QCOMPARE(calc.inputTokens(), 1234.5);
         QCOMPARE(calc.outputTokens(), 0.0);
         QCOMPARE(calc.callsPerMonth(), 250.0);
@@ -329,17 +362,19 @@ private slots:
         QCOMPARE(settings->value(CalculatorSettings::cachedPercentKey).toDouble(), 25.0);
     }
 
-    // A hand-edited value that is no workload number reads as the default.
+    // A hand-edited value that is no number reads as the default, one out of range as its
+    // nearest bound.
     void unreadableStoredValue() {
         QTemporaryDir dir;
         auto settings = platform::settingsAt(dir.filePath(u"Pricelark.conf"_s));
         settings->setValue(CalculatorSettings::inputTokensKey, u"lots"_s);
         settings->setValue(CalculatorSettings::outputTokensKey, -7);
         settings->setValue(CalculatorSettings::cachedPercentKey, 150);
-        CalculatorSettings calc(*settings);
+        WorkloadSettings workload(*settings);
+        CalculatorSettings calc(*settings, workload);
         QCOMPARE(calc.inputTokens(), 5000.0);
-        QCOMPARE(calc.outputTokens(), 1500.0);
-        QCOMPARE(calc.cachedPercent(), 0.0);
+        QCOMPARE(calc.outputTokens(), 0.0);
+        QCOMPARE(calc.cachedPercent(), 100.0);
         QSignalSpy changed(&calc, &CalculatorSettings::inputTokensChanged);
         calc.setInputTokens(0);
         QCOMPARE(changed.count(), 1);

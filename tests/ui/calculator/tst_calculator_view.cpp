@@ -42,6 +42,7 @@ class TestCalculatorView : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<QSettings> m_settingsFile;
+    std::unique_ptr<WorkloadSettings> m_workload;
     std::unique_ptr<CalculatorSettings> m_settings;
     std::unique_ptr<SheetStore> m_sheet;
     probe::Loaded m_view;
@@ -67,7 +68,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_settingsFile = platform::settingsAt(m_dir.filePath(u"calc.conf"_s));
         m_settingsFile->clear();
-        m_settings = std::make_unique<CalculatorSettings>(*m_settingsFile);
+        m_workload = std::make_unique<WorkloadSettings>(*m_settingsFile);
+        m_settings = std::make_unique<CalculatorSettings>(*m_settingsFile, *m_workload);
         m_sheet = std::make_unique<SheetStore>(
             QList<CuratedModel>{SheetStore::curated(u"a/alpha"_s, u"frontier"_s),
                                 SheetStore::curated(u"b/beta"_s, u"open"_s),
@@ -96,6 +98,7 @@ private slots:
         m_view = {};
         m_sheet.reset();
         m_settings.reset();
+        m_workload.reset();
         QLocale::setDefault(QLocale::c());
     }
 
@@ -187,6 +190,38 @@ private slots:
         probe::click(item(u"cachedPercentUp"_s));
         QCOMPARE(m_settings->cachedPercent(), 100.0);
         QVERIFY(!item(u"cachedPercentUp"_s)->property("enabledStep").toBool());
+    }
+
+    // While the workload is in use the calculator also takes the share written to the cache,
+    // once a lifetime is chosen with a click, at each model's write price: Alpha writes at 2.5,
+    // Beta has no write price and pays its input price (marked). 5000 tokens in, 40 % written,
+    // 1500 out: Alpha (2 × 3000 + 2.5 × 2000 + 10 × 1500) / 1e6 = $0.026 a call.
+    void writtenShareWhileTheWorkloadIsInUse() {
+        m_view = {};
+        m_sheet = std::make_unique<SheetStore>(
+            QList<CuratedModel>{SheetStore::curated(u"a/alpha"_s, u"frontier"_s),
+                                SheetStore::curated(u"b/beta"_s, u"open"_s)});
+        SheetStore::Entry alpha{u"a/alpha"_s, u"A: Alpha"_s, u"0.000002"_s, u"0.00001"_s};
+        alpha.morePricing = {{u"input_cache_write"_s, u"0.0000025"_s}};
+        QVERIFY(
+            m_sheet->publish({alpha, {u"b/beta"_s, u"B: Beta"_s, u"0.000002"_s, u"0.00001"_s}}));
+        load();
+        QVERIFY(!probe::shown(item(u"writtenPercentField"_s)));
+        m_workload->setInUse(true);
+        QTRY_VERIFY(probe::shown(item(u"writtenPercentField"_s)));
+        QVERIFY(!item(u"writtenPercentField"_s)->isEnabled()); // no lifetime, no writes
+        probe::click(item(u"cacheLifetime_5m"_s));
+        QCOMPARE(m_workload->cacheLifetime(), u"5m"_s);
+        type(u"writtenPercentField"_s, u"40"_s);
+        QCOMPARE(m_workload->writtenPercent(), 40.0);
+        QTRY_COMPARE(rowTexts(u"rowPerCall"_s),
+                     (QStringList{u"$0.025 / call"_s, u"$0.026 / call"_s}));
+        QCOMPARE(rowTexts(u"rowName"_s), (QStringList{u"Beta"_s, u"Alpha"_s}));
+        QCOMPARE(rowTexts(u"rowNote"_s), (QStringList{u"no write price"_s, QString()}));
+        // Off again: the calculator is as it was, whatever is written in the settings.
+        m_workload->setInUse(false);
+        QTRY_COMPARE(rowTexts(u"rowName"_s), (QStringList{u"Alpha"_s, u"Beta"_s}));
+        QVERIFY(!probe::shown(item(u"writtenPercentField"_s)));
     }
 
     // Grouping and decimal marks follow the locale, in both directions.

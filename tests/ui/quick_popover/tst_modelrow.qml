@@ -21,7 +21,7 @@ TestCase {
             index: 0, modelId: "maker/model", shortName: "Model", provider: "maker",
             contextLength: 131072, description: "", tier: "frontier", score: 80, speed: null,
             usageRank: null, usageTrend7d: null, maxScore: 100, fromCatalogue: false,
-            hasCuratedFacts: true,
+            hasCuratedFacts: true, workloadPrice: null,
             modelMap: { inputPrice: 3, outputPrice: 15, blendedPrice: 5.25 }
         }
         for (const key in fields)

@@ -44,6 +44,7 @@ Window {
         usageTrend7d: -14
         fromCatalogue: false
         hasCuratedFacts: true
+        workloadPrice: null
     }
 }
 )";

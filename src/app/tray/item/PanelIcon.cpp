@@ -2,7 +2,6 @@
 
 #include "platform/core/Format.h"
 #include "text/PriceText.h"
-#include "text/StatusLabel.h"
 #include "tracking/Prefs.h"
 #include "ui/theme/Tokens.h"
 
@@ -26,9 +25,14 @@ QString shortAmount(double price) {
 
 } // namespace
 
-QString badgeText(const AIModel* model) {
+QString badgeText(const AIModel* model, const ui::PriceBasis& basis) {
     if (!model)
         return noData;
+    if (const std::optional<double> price = ui::workloadPrice(*model, basis)) {
+        if (*price == 0)
+            return model->isFree() ? QStringLiteral("free") : QStringLiteral("$0");
+        return shortAmount(*price);
+    }
     if (model->variablePrice)
         return QStringLiteral("var.");
     if (model->blendedPrice > 0)
@@ -41,11 +45,12 @@ QString badgeText(const AIModel* model) {
 }
 
 std::optional<QString> badgeTextFor(const QString& titleStyle, const QSet<QString>& pinnedIds,
-                                    const QList<AIModel>& models, Freshness freshness) {
+                                    const QList<AIModel>& models, Freshness freshness,
+                                    const LabelPricing& pricing) {
     if (freshness == Freshness::Offline || models.isEmpty())
         return noData;
-    if (const AIModel* model = titleModel(titleStyle, pinnedIds, models))
-        return badgeText(model);
+    if (const AIModel* model = titleModel(titleStyle, pinnedIds, models, pricing))
+        return badgeText(model, pricing.basisFor(titleStyle));
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "catalogue/models/Freshness.h"
 #include "platform/panel/PanelHost.h"
 #include "platform/panel/PriceBadge.h"
+#include "text/StatusLabel.h"
 
 #include <QList>
 #include <QSet>
@@ -26,12 +27,15 @@ namespace app {
 //                        that price, by the same rules (the label says what it is per)
 //   "$?"                 charges the record does not itemise
 //   "—"                  no model (no data)
-QString badgeText(const AIModel* model);
+// On a workload's basis the price is the effective price wherever it is a number.
+QString badgeText(const AIModel* model, const ui::PriceBasis& basis = {});
 
 // The badge for what the label shows: the short price of the model the title style names
-// ("—" while there is no data). None for the icon-only style, where the star stays.
+// ("—" while there is no data), on the style's basis. None for the icon-only style, where the
+// star stays.
 std::optional<QString> badgeTextFor(const QString& titleStyle, const QSet<QString>& pinnedIds,
-                                    const QList<AIModel>& models, Freshness freshness);
+                                    const QList<AIModel>& models, Freshness freshness,
+                                    const LabelPricing& pricing = {});
 
 // The badge's colours, from the palette: the accent fill with its onAccent text while live, the
 // bars' amber while stale, a grey while offline. The panel is not the app's to theme: the badge

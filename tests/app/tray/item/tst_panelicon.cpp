@@ -158,6 +158,30 @@ private slots:
             QCOMPARE(*badge, text);
     }
 
+    // While the workload is in use the badge prices for it, as the label does; the style
+    // "cheapestWorkload" always does. A call of 1000 tokens in and 10000 out: GPT-5
+    // (1000 × 1.25 + 10000 × 10) / 11000 = $9.20, Haiku (1000 + 50000) / 11000 = $4.64.
+    void followsTheWorkload_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("inUse");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("in use") << QStringLiteral("name+price") << true << QStringLiteral("$9");
+        QTest::newRow("not in use")
+            << QStringLiteral("name+price") << false << QStringLiteral("$3");
+        QTest::newRow("cheapest for the workload")
+            << app::cheapestForWorkloadStyle << false << QStringLiteral("$5");
+    }
+
+    void followsTheWorkload() {
+        QFETCH(QString, style);
+        QFETCH(bool, inUse);
+        QFETCH(QString, text);
+        const QList<AIModel> models{priced(QStringLiteral("OpenAI: GPT-5"), 1.25, 10),
+                                    priced(QStringLiteral("Anthropic: Claude Haiku 4.5"), 1, 5)};
+        const app::LabelPricing pricing{{1000, 10000, 0, 0, {}}, inUse, QDateTime()};
+        QCOMPARE(app::badgeTextFor(style, {}, models, Freshness::Live, pricing), text);
+    }
+
     // The text reads on the badge in every state (WCAG's 4.5:1 for text), and the badge on
     // a light and a dark panel: its fill or its outline stands out from the panel (3:1, for
     // shapes). The badge does not follow the app's theme (the panel is not the app's), so

@@ -204,10 +204,14 @@ private slots:
 
     void titleStyleWritesItsKey() {
         QQuickItem* picker = control("titleStyle");
-        pick(picker, 3);
+        pick(picker, 4);
         QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Icon only"));
         QCOMPARE(Prefs::shared().titleStyle(), QStringLiteral("iconOnly"));
         QCOMPARE(stored(Prefs::titleStyleKey).toString(), QStringLiteral("iconOnly"));
+        pick(picker, -1);
+        QCOMPARE(picker->property("currentText").toString(),
+                 QStringLiteral("Cheapest for my workload"));
+        QCOMPARE(stored(Prefs::titleStyleKey).toString(), QStringLiteral("cheapestWorkload"));
         pick(picker, -1);
         QCOMPARE(stored(Prefs::titleStyleKey).toString(), QStringLiteral("cheapest"));
         // A change made elsewhere shows in the picker, also after the user picked.
