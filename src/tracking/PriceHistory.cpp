@@ -1,5 +1,6 @@
 #include "tracking/PriceHistory.h"
 
+#include "platform/core/BrokenFile.h"
 #include "platform/core/Logging.h"
 #include "platform/core/Paths.h"
 
@@ -210,14 +211,8 @@ bool PriceHistory::moveBrokenFileAside() {
         m_brokenReason.clear();
         return true;
     }
-    const QString base = m_filePath + QStringLiteral(".broken-") +
-                         m_clock().toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-    // QDir::rename is a plain rename(2): it moves a directory as well as a file, and never
-    // copies.
-    if (!QDir().rename(m_filePath, target)) {
+    const std::optional<QString> target = platform::moveBrokenFileAside(m_filePath, m_clock());
+    if (!target) {
         qCWarning(lcHistory).noquote()
             << QStringLiteral("Price history %1 could not be read (%2) nor moved aside; left "
                               "as it is, new prices are kept in memory only")
@@ -227,7 +222,7 @@ bool PriceHistory::moveBrokenFileAside() {
     qCWarning(lcHistory).noquote()
         << QStringLiteral("Price history %1 could not be read (%2); moved it to %3 and started "
                           "a new one")
-               .arg(m_filePath, m_brokenReason, target);
+               .arg(m_filePath, m_brokenReason, *target);
     m_brokenReason.clear();
     return true;
 }
